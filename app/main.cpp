@@ -1,0 +1,3 @@
+#include "lang/startup.hpp"
+
+int main() { main_program(); }

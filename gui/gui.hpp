@@ -1,0 +1,30 @@
+// The display layer as the rest of the program sees it. Every entry point
+// works, or does nothing, when no display is open, so everything else runs
+// headless.
+#pragma once
+#include <string>
+#include <string_view>
+
+struct GuiFlags {
+    int dialog_mode = 0;   // commands from the GUI: prompts and errors in dialogs
+    int config_graph = 0;  // $CONFIG_GRAPH: a display is open
+    int active = 0;        // the GUI is running its event loop
+};
+extern GuiFlags g_gui;
+
+struct DisplayWindows {
+    int refresh = 0;       // the open displays need a redraw
+};
+extern DisplayWindows g_windows;
+
+// Opens the X session; 1 when a display is available, else 0.
+int gui_open_session();
+void gui_main_loop();
+void gui_alert(std::string_view title, std::string_view text);
+// Input dialog titled "Orvu": returns 0 with the answer in value, 1 when cancelled.
+int gui_input_dialog(std::string_view prompt, std::string& value);
+void gui_busy_cursor_on();
+void gui_busy_cursor_off();
+void disp_set_cursor_all(int mode);   // 2 watch, 0 arrow, on every window in use
+void disp_refresh_all();
+void box_zoom_reset_readout();

@@ -1,0 +1,21 @@
+// The keyword table. Each command module contributes one table of rows;
+// keywords.cpp lists the tables. A word that is no keyword is a macro call.
+#pragma once
+#include <span>
+#include <string>
+
+// A command reads its parameters from the line with the parameter readers
+// and returns a status: 0, 1 (error reported), -1 (quit) or 10 (end the
+// current macro).
+using CommandFn = int (*)();
+
+struct CommandRow {
+    const char* keyword;   // upper case; synonyms are rows of their own
+    CommandFn run;
+};
+
+// Looks a keyword up (already upper-cased, at most 32 characters).
+CommandFn interp_find_command(const std::string& keyword);
+
+// The tables of the command modules.
+std::span<const CommandRow> env_commands();

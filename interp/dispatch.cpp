@@ -1,0 +1,216 @@
+#include "interp/dispatch.hpp"
+
+#include <cstdio>
+
+#include "data/work_area.hpp"
+#include "files/cache.hpp"
+#include "gui/gui.hpp"
+#include "interp/commands.hpp"
+#include "lang/channels.hpp"
+#include "lang/dbarray.hpp"
+#include "lang/format.hpp"
+#include "lang/input.hpp"
+#include "lang/interrupt.hpp"
+#include "lang/journal.hpp"
+#include "lang/macro.hpp"
+#include "lang/msg.hpp"
+#include "lang/status.hpp"
+#include "lang/system.hpp"
+#include "lang/vars.hpp"
+
+FileNames g_file_names;
+InterpState g_interp;
+
+int interp_fail(std::string_view text)
+{
+    msg_error(text);
+    return ST_ERROR;
+}
+
+namespace {
+
+// Closes the current macro level and returns to its caller.
+void leave_level()
+{
+    int level = g_input.level;
+    channel_close(level);
+    var_drop_context(level);
+    g_input.level = level - 1;
+    g_input.context = g_input.level == LEVEL_TERMINAL ? g_input.saved_context : g_input.level;
+}
+
+// Error unwinding: every macro level is closed with a report.
+int unwind(int status)
+{
+    while (g_input.level > LEVEL_TERMINAL) {
+        int level = g_input.level;
+        msg_print("*** Aborting execution of command file : " + trim_right(g_input.macro_name[level]));
+        msg_print_int("*** At line : ", g_input.line_number[level]);
+        leave_level();
+    }
+    if (g_input.debug) term_line(ListRecord().text("ERROR code :").i(status).str());
+    msg_print("*** Error in processing command : " + g_interp.keyword);
+    return ST_ERROR;
+}
+
+// Unknown word: a macro file called by its name.
+int call_macro(const std::string& word)
+{
+    if (g_input.level == LEVEL_MAX) return interp_fail("Too many recursive macro calls, (9 maximum).");
+    int next = g_input.level + 1;
+    std::string args = g_input.line;
+    if (macro_open_file(word, next) != ST_OK) {
+        msg_print(trim_right(word) + " : command unknown");
+        return ST_ERROR;
+    }
+    if (g_input.level == LEVEL_TERMINAL) g_input.saved_context = g_input.context;
+    g_input.macro_args[next] = args;
+    g_input.macro_name[next] = word;
+    g_input.level = next;
+    g_input.context = next;
+    g_input.line.clear();
+    g_input.line_number[next] = 0;
+    return ST_OK;
+}
+
+// "@name": the name is read with the parameter engine, so "@$file" works.
+int call_macro_at(const std::string& word)
+{
+    if (g_input.level == LEVEL_MAX) return interp_fail("Too many recursive macro calls, (9 maximum).");
+    if (g_input.level == LEVEL_TERMINAL) g_input.saved_context = g_input.context;
+    int next = g_input.level + 1;
+    g_input.line = word.substr(1) + g_input.line;
+    std::string name;
+    if (param_get_string(name) != ST_OK) return interp_fail("Error in reading.");
+    if (macro_open_file(name, next) != ST_OK) return interp_fail("unable to open file");
+    g_input.macro_name[next] = name;
+    g_input.macro_args[next] = g_input.line;
+    g_input.level = next;
+    g_input.line.clear();
+    g_input.line_number[next] = 0;
+    g_input.context = next;
+    return ST_OK;
+}
+
+int finish(int status)
+{
+    if (g_journal.printed) {
+        g_journal.printed = 0;
+        if (g_gui.config_graph) input_show_prompt(0);
+    }
+    disp_set_cursor_all(0);
+    if (g_gui.config_graph) gui_busy_cursor_off();
+    return status;
+}
+
+} // namespace
+
+int execute_command(std::string_view text)
+{
+    std::string line = input_clean(text.substr(0, std::min<size_t>(text.size(), 256)));
+    g_input.line = line;
+    if (g_input.level == LEVEL_TERMINAL) journal_record(trim_right(line));
+    if (g_input.verbose) term_line(" " + trim_right(line));
+    if (g_input.level == LEVEL_TERMINAL && g_input.timer) sys_timer_start();
+    disp_set_cursor_all(2);
+    if (g_gui.config_graph) gui_busy_cursor_on();
+
+    for (;;) {
+        // The line is used up: end at the terminal, or read the macro's next line.
+        if (is_blank(g_input.line)) {
+            if (g_input.level == LEVEL_TERMINAL) {
+                if (g_windows.refresh) {
+                    disp_refresh_all();
+                    g_windows.refresh = 0;
+                }
+                if (g_input.timer) sys_timer_report();
+                if (g_gui.config_graph) box_zoom_reset_readout();
+                return finish(ST_OK);
+            }
+            if (g_windows.refresh && g_input.refmacro) {
+                disp_refresh_all();
+                g_windows.refresh = 0;
+            }
+            int st = input_read_line(0);
+            if (st == ST_END_MACRO) {
+                std::string args = g_input.macro_args[g_input.level];
+                leave_level();
+                g_input.line = args;
+                continue;
+            }
+            if (st != ST_OK) {
+                interp_fail("Error in reading.");
+                return finish(unwind(ST_ERROR));
+            }
+            continue;
+        }
+
+        std::string word;
+        if (param_get_string(word) != ST_OK) {
+            interp_fail("Syntax error.");
+            return finish(unwind(ST_ERROR));
+        }
+        g_interp.keyword = upper(word.substr(0, std::min<size_t>(word.size(), 32)));
+        area_update_current_size();
+
+        int status = ST_OK;
+        char first = word.empty() ? ' ' : word[0];
+        if (first == ';') {
+            g_input.line.clear();
+        } else if (first == '=') {
+            g_input.line.clear();
+            continue;
+        } else if (first == '@') {
+            status = call_macro_at(word);
+        } else if (CommandFn run = interp_find_command(g_interp.keyword)) {
+            status = run();
+        } else {
+            status = call_macro(word);
+        }
+
+        // End of a command.
+        if (status == ST_END_MACRO) {
+            if (g_input.level == LEVEL_TERMINAL) {
+                status = ST_OK;
+            } else {
+                std::string args = g_input.macro_args[g_input.level];
+                leave_level();
+                g_input.line = args;
+                status = ST_OK;
+            }
+        }
+        if (status == ST_QUIT) return finish(ST_QUIT);
+        if (g_interrupt) {
+            interp_fail("Aborted by user.");
+            sys_arm_interrupt();
+            return finish(unwind(ST_ERROR));
+        }
+        if (status != ST_OK) return finish(unwind(status));
+        if (g_input.line.rfind("%%", 0) == 0) g_input.line = g_input.line.substr(2);
+        if (g_interp.keyword != "MESSAGE") g_prompts.count = 0;
+    }
+}
+
+int interp_exit_dialog()
+{
+    for (;;) {
+        param_push_prompt("Do you want to keep the LOG file? (y/n)");
+        std::string answer = "n";
+        if (param_get_string(answer) != ST_OK) return interp_fail("Error in reading.");
+        answer = upper(trim(answer));
+        char c = answer.empty() ? ' ' : answer[0];
+        if (c == 'N' || c == 'Y') {
+            interp_shutdown(c == 'N');
+            return ST_QUIT;
+        }
+        if (c == 'C') return ST_OK;
+        if (c == '?') sys_help("log");
+    }
+}
+
+void interp_shutdown(bool remove_journal)
+{
+    journal_close(remove_journal);
+    dbarray_close_all();
+    cache_flush_all();
+}

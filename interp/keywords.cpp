@@ -1,0 +1,31 @@
+#include <string>
+#include <unordered_map>
+
+#include "interp/commands.hpp"
+
+namespace {
+
+// Every command module's table, in the order of the comparison chain.
+using TableFn = std::span<const CommandRow> (*)();
+const TableFn kTables[] = {
+    env_commands,
+};
+
+const std::unordered_map<std::string, CommandFn>& table()
+{
+    static const auto map = [] {
+        std::unordered_map<std::string, CommandFn> m;
+        for (auto get : kTables)
+            for (const CommandRow& row : get()) m.emplace(row.keyword, row.run);
+        return m;
+    }();
+    return map;
+}
+
+} // namespace
+
+CommandFn interp_find_command(const std::string& keyword)
+{
+    auto it = table().find(keyword);
+    return it == table().end() ? nullptr : it->second;
+}

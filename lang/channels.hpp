@@ -1,0 +1,40 @@
+// The channel table: every file of the command language is addressed by
+// its channel number.
+//   2 default journal, 3 CONNECTed journal, 5/6 stdin/stdout, 10 pager,
+//   15 HELP's macro reader, 20 start-up macro probe, 21..29 macro file of
+//   input level 21..29, 30..39 text files of OPEN, 98 FPLOT file, 99 plot file.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr int CH_JOURNAL = 2;
+constexpr int CH_CONNECT = 3;
+constexpr int CH_PAGER = 10;
+constexpr int CH_HELP = 15;
+constexpr int CH_STARTUP = 20;
+constexpr int CH_OPEN_FIRST = 30;
+constexpr int CH_OPEN_LAST = 39;
+constexpr int CH_FPLOT = 98;
+constexpr int CH_PLOT = 99;
+constexpr int CH_COUNT = 100;
+
+struct Channel {
+    FILE* fp = nullptr;
+    std::string name;                 // the name the file was opened under
+    // Macro files: start offset of each line read so far (index 0 is
+    // line 1), so that jumps back do not re-read the file from its start.
+    std::vector<long> line_offsets;
+};
+
+Channel& channel(int n);
+bool channel_is_open(int n);
+// Opens path on channel n with an fopen mode; false when it cannot be opened.
+bool channel_open(int n, const std::string& path, const char* mode);
+void channel_close(int n);
+// Channel in [first, last] on which a file of that name is open, or 0.
+int channel_find(const std::string& name, int first = 0, int last = CH_COUNT - 1);
+
+// Reads one line (without its end) from a channel. Returns 0, 10 at the end
+// of the file, or a positive error code. Lines are cut to 256 characters.
+int channel_read_line(int n, std::string& line);

@@ -1,0 +1,3 @@
+#include "lang/dbarray.hpp"
+
+void dbarray_close_all() {}

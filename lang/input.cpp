@@ -1,0 +1,315 @@
+#include "lang/input.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gui/gui.hpp"
+#include "lang/channels.hpp"
+#include "lang/expr.hpp"
+#include "lang/format.hpp"
+#include "lang/interrupt.hpp"
+#include "lang/journal.hpp"
+#include "lang/macro.hpp"
+#include "lang/msg.hpp"
+#include "lang/status.hpp"
+#include "lang/vars.hpp"
+
+InputState g_input;
+PromptStack g_prompts;
+
+std::string input_clean(std::string_view s)
+{
+    std::string r(s);
+    for (auto& c : r)
+        if ((unsigned char)c < 32 || c == 127) c = ' ';
+    return r;
+}
+
+namespace {
+
+// One line of standard input, cut to 256 characters. 0, 10 at the end, 1 on error.
+int read_stdin_line(std::string& out)
+{
+    term_flush();
+    std::string s;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (s.size() < 256) s += (char)c;
+    }
+    if (!any) {
+        if (std::ferror(stdin)) { std::clearerr(stdin); return ST_ERROR; }
+        g_input.stdin_ended = true;
+        return ST_END_MACRO;
+    }
+    out = s;
+    return ST_OK;
+}
+
+bool starts_with_dollar_underscore(const std::string& l)
+{
+    return l.size() >= 2 && l[0] == '$' && l[1] == '_' && (l.size() == 2 || l[2] == ' ');
+}
+
+void undo_climb(int climbed, std::string saved[])
+{
+    for (int k = climbed; k >= 1; --k) {
+        g_input.level += 1;
+        g_input.context = g_input.level;
+        g_input.macro_args[g_input.level] = g_input.line;
+        g_input.line = saved[k];
+    }
+}
+
+} // namespace
+
+void input_set_prompt(std::string_view text)
+{
+    g_input.terminal_prompt = std::string(text.substr(0, std::min<size_t>(text.size(), 255)));
+}
+
+void input_show_prompt(int mode)
+{
+    if (g_input.terminal_prompt.empty()) g_input.terminal_prompt = "orvu>";
+    if (mode == 1) term_write("\\");
+    term_write(g_input.terminal_prompt);
+    term_flush();
+}
+
+int input_read_line(int mode)
+{
+    int status;
+    std::string text = g_input.line;
+    if (g_input.level == LEVEL_TERMINAL) {
+        input_show_prompt(mode);
+        status = read_stdin_line(text);
+        if (status == ST_ERROR) return status;
+    } else {
+        status = macro_read_next(text);
+        if (status != ST_END_MACRO) g_input.line_number[g_input.level] += 1;
+        if (status != ST_OK && status != ST_END_MACRO) return status;
+    }
+    if (status == ST_OK) g_input.line = input_clean(text);
+    if (g_input.level == LEVEL_TERMINAL || g_input.verbose) {
+        std::string t = trim_right(g_input.line);
+        journal_record(t);
+        if (g_input.verbose) term_line(" " + t);
+    }
+    return status;
+}
+
+void param_push_prompt(std::string_view text)
+{
+    if (g_prompts.keep) {
+        g_prompts.count = 0;
+        g_prompts.keep = 0;
+    }
+    if (g_prompts.count < 5)
+        g_prompts.lines[g_prompts.count++] = std::string(text.substr(0, std::min<size_t>(text.size(), 128)));
+}
+
+void input_read_string_default(std::string& value)
+{
+    term_write(" " + trim_right(value) + "   ");
+    std::string answer;
+    int st = read_stdin_line(answer);
+    if (st == ST_END_MACRO) return;
+    if (st != ST_OK) {
+        msg_print("error in reading");
+        return;
+    }
+    answer = input_clean(answer);
+    if (!is_blank(answer)) value = answer;
+}
+
+int input_next_word(std::string_view line_in, std::string& word, size_t& end, int mode)
+{
+    if (mode != 1 && mode != 2) {
+        msg_print("Error in parsest()");
+        return ST_ERROR;
+    }
+    size_t lead = 0;
+    while (lead < line_in.size() && line_in[lead] == ' ') ++lead;
+    std::string_view l = line_in.substr(lead);
+    word.clear();
+    if (l.empty()) {
+        end = lead;
+        return ST_OK;
+    }
+    char c0 = l[0];
+    if (c0 == '$') {
+        size_t e = l.find(' ');
+        if (e == std::string_view::npos) e = l.size();
+        end = lead + e;
+        if (mode == 1) return ST_OK;
+        std::string name = upper(l.substr(0, e));
+        size_t ob = name.find('[');
+        if (ob != std::string::npos) {
+            size_t cb = name.find(']', ob + 1);
+            if (cb == std::string::npos || cb == ob + 1) {
+                msg_print("Variable not found " + name);
+                return ST_ERROR;
+            }
+            // evaluate the index on the typed text (case kept for quoted keys)
+            std::string raw(l.substr(0, e));
+            std::string index = raw.substr(ob + 1, cb - ob - 1);
+            std::string result;
+            if (expr_evaluate(index, result) != ST_OK) return ST_ERROR;
+            name = name.substr(0, ob) + "[" + trim_right(result) + "]";
+        }
+        if (var_get(name, g_input.context, word) != ST_OK) {
+            msg_print("Variable not found " + name);
+            return ST_ERROR;
+        }
+        return ST_OK;
+    }
+    if (c0 == '(') {
+        int depth = 0;
+        size_t i = 0;
+        for (; i < l.size() && i < 256; ++i) {
+            char c = l[i];
+            if (c == '\'' || c == '"') {
+                size_t q = l.find(c, i + 1);
+                if (q == std::string_view::npos) {
+                    msg_print("Error in getting quotted string");
+                    return ST_ERROR;
+                }
+                i = q;
+                continue;
+            }
+            if (c == '(' || c == '[') ++depth;
+            if (c == ')' || c == ']') {
+                if (--depth == 0) break;
+            }
+        }
+        if (i >= l.size() || i >= 256) {
+            msg_print("Error in getting expression");
+            return ST_ERROR;
+        }
+        end = lead + i + 1;
+        if (mode == 2) word = std::string(l.substr(0, i + 1));
+        return ST_OK;
+    }
+    if (c0 == '\'' || c0 == '"') {
+        size_t q = l.find(c0, 1);
+        if (q == std::string_view::npos || q == 1) {
+            msg_print("Error in getting quotted string");
+            return ST_ERROR;
+        }
+        end = lead + q + 1;
+        if (mode == 2) word = std::string(l.substr(1, q - 1));
+        return ST_OK;
+    }
+    size_t e = l.find(' ');
+    if (e == std::string_view::npos) e = l.size();
+    end = lead + e;
+    if (mode == 2) word = std::string(l.substr(0, e));
+    return ST_OK;
+}
+
+int param_get_string(std::string& value)
+{
+    int status = ST_OK;
+    int climbed = 0;
+    bool from_file = false;
+    std::string saved[LEVEL_MAX - LEVEL_TERMINAL + 2];
+    g_input.line = trim_left(g_input.line);
+
+    auto finish = [&]() {
+        if (!g_prompts.keep) g_prompts.count = 0;
+        return status;
+    };
+    auto fail = [&]() {
+        g_input.line.clear();
+        status = ST_ERROR;
+        value.clear();
+        undo_climb(climbed, saved);
+        return finish();
+    };
+
+    for (;;) {
+        // Ask the user when the line is used up.
+        if (is_blank(g_input.line) ||
+            (g_input.level == LEVEL_TERMINAL && starts_with_dollar_underscore(g_input.line))) {
+            if (g_prompts.count == 0) param_push_prompt("Enter Value :");
+            if (g_gui.dialog_mode) {
+                std::string answer = trim_right(value);
+                status = gui_input_dialog(g_prompts.lines[g_prompts.count - 1], answer);
+                if (status == ST_OK) value = answer;
+            } else {
+                for (int i = 0; i < g_prompts.count; ++i) msg_print(g_prompts.lines[i]);
+                input_read_string_default(value);
+            }
+            journal_record(trim_right(value));
+            if (status != ST_OK) {
+                undo_climb(climbed, saved);
+                return finish();
+            }
+            if (g_input.level == LEVEL_TERMINAL && starts_with_dollar_underscore(g_input.line))
+                g_input.line = g_input.line.substr(2);
+            if (is_blank(g_input.line)) g_input.line = trim_right(value);
+            else g_input.line = trim_right(value) + g_input.line;
+        }
+        g_input.line = trim_left(g_input.line);
+        if (trim_right(g_input.line) == "\\") {
+            int st = input_read_line(1);
+            if (st != ST_OK) return fail();   // a "\" before the end of the input
+            continue;
+        }
+        if (starts_with_dollar_underscore(g_input.line)) {
+            if (g_input.level == LEVEL_TERMINAL) {
+                value.clear();
+                status = ST_ERROR;
+                msg_error("Parameters not available");
+                return finish();
+            }
+            climbed += 1;
+            saved[climbed] = g_input.line.substr(2);
+            g_input.line = g_input.macro_args[g_input.level];
+            g_input.level -= 1;
+            g_input.context = g_input.level == LEVEL_TERMINAL ? g_input.saved_context : g_input.level;
+            continue;
+        }
+        break;
+    }
+
+    if (g_input.line.size() >= 2 && g_input.line[0] == '<' && g_input.line[1] != '=' && g_input.line[1] != ' ') {
+        from_file = true;
+        g_input.line = g_input.line.substr(1);
+    }
+    std::string word;
+    size_t end = 0;
+    if (input_next_word(g_input.line, word, end, 2) != ST_OK) return fail();
+    if (!g_input.line.empty() && g_input.line[0] == '(') {
+        if (expr_evaluate(word, value) != ST_OK) return fail();
+    } else if (!(word.rfind("%%", 0) == 0 || word == "%")) {
+        value = word;
+    }
+    if (word != "%%") g_input.line = g_input.line.substr(std::min(end, g_input.line.size()));
+    value = trim_left(value);
+    undo_climb(climbed, saved);
+    climbed = 0;
+    if (from_file) {
+        std::string fname = trim_right(value);
+        int ch = channel_find(fname);
+        if (ch == 0) {
+            msg_print("*** File not opened : " + fname);
+            return fail();
+        }
+        std::string text;
+        int st = channel_read_line(ch, text);
+        if (st == ST_END_MACRO) {
+            if (ch >= 30 && ch <= 39) g_input.eof[ch] = 1;
+            value.clear();
+            status = g_interrupt ? ST_ERROR : ST_OK;
+        } else if (st != ST_OK) {
+            return fail();
+        } else {
+            value = input_clean(text);
+            status = ST_OK;
+        }
+    }
+    return finish();
+}

@@ -1,0 +1,50 @@
+// The command-line reader and the parameter engine: the line buffer, the
+// input levels, the prompt stack, and param_get_string, through which every
+// parameter of every command is read.
+#pragma once
+#include <string>
+#include <string_view>
+
+constexpr int LEVEL_TERMINAL = 20;
+constexpr int LEVEL_MAX = 29;
+constexpr int CONTEXT_GLOBAL = 20;
+
+struct InputState {
+    int level = LEVEL_TERMINAL;   // 20 terminal, 21..29 macro files
+    int line_number[30] = {};     // per macro level: the last line read
+    std::string macro_args[30];   // per macro level: the caller's leftover words
+    std::string macro_name[30];   // per macro level: the macro file's name
+    int eof[40] = {};             // per OPEN channel 30..39: "<file" met its end
+    std::string line;             // the unread rest of the current command line
+    std::string macro_path;
+    std::string prompt = "Orvu>";
+    std::string home;
+    int timer = 0, verbose = 0, debug = 0, refmacro = 0;
+    int context = CONTEXT_GLOBAL;
+    int saved_context = CONTEXT_GLOBAL;
+    std::string terminal_prompt = "Orvu>";   // what is printed before a terminal read
+    bool stdin_ended = false;                // standard input has reached its end
+};
+extern InputState g_input;
+
+struct PromptStack {
+    int keep = 0;
+    int count = 0;
+    std::string lines[5];
+};
+extern PromptStack g_prompts;
+
+// Reads the next line into g_input.line: mode 0 prompt, mode 1 continuation.
+int input_read_line(int mode);
+// The parameter engine: value holds the default on entry.
+int param_get_string(std::string& value);
+// Cuts the next word off line (mode 1: find its end only; mode 2: deliver it).
+// end is the position just after the word in line as passed.
+int input_next_word(std::string_view line, std::string& word, size_t& end, int mode);
+void param_push_prompt(std::string_view text);
+void input_read_string_default(std::string& value);
+void input_set_prompt(std::string_view text);
+void input_show_prompt(int mode);
+
+// Control characters and DEL become blanks.
+std::string input_clean(std::string_view s);

@@ -1,0 +1,127 @@
+#include "lang/macro.hpp"
+
+#include <cstdio>
+
+#include "lang/channels.hpp"
+#include "lang/datadir.hpp"
+#include "lang/format.hpp"
+#include "lang/input.hpp"
+#include "lang/status.hpp"
+
+namespace {
+
+// Macro files are opened only when they are regular readable files: a
+// directory of the same name must not be taken for a macro.
+bool try_open(const std::string& path, int ch)
+{
+    if (path.empty()) return false;
+    FILE* probe = std::fopen(path.c_str(), "r");
+    if (!probe) return false;
+    int c = std::fgetc(probe);
+    bool ok = !(c == EOF && std::ferror(probe));
+    std::fclose(probe);
+    if (!ok) return false;
+    return channel_open(ch, path, "r");
+}
+
+// Reads the next line of the level's file, recording where each line starts.
+int read_indexed(int level, std::string& text)
+{
+    Channel& c = channel(level);
+    long pos = std::ftell(c.fp);
+    int st = channel_read_line(level, text);
+    if (st == ST_OK) {
+        size_t idx = (size_t)g_input.line_number[level];   // 0-based index of the line just read
+        if (idx == c.line_offsets.size()) c.line_offsets.push_back(pos);
+    }
+    return st;
+}
+
+} // namespace
+
+int macro_open_file(std::string_view name_in, int ch)
+{
+    std::string name = trim(name_in.substr(0, std::min<size_t>(name_in.size(), 256)));
+    if (name.empty()) return ST_ERROR;
+    if (try_open(name, ch)) return ST_OK;
+    if (!is_blank(g_input.macro_path)) {
+        std::string path = g_input.macro_path;
+        size_t p = 0;
+        while (p < path.size()) {
+            while (p < path.size() && path[p] == ' ') ++p;
+            if (p >= path.size()) break;
+            size_t e = path.find(' ', p);
+            if (e == std::string::npos) e = path.size();
+            if (try_open(path.substr(p, e - p) + "/" + name, ch)) return ST_OK;
+            p = e;
+        }
+        return ST_ERROR;
+    }
+    if (try_open(trim_right(g_input.home) + "/macro/" + name, ch)) return ST_OK;
+    if (try_open(datadir_path("macro/" + name), ch)) return ST_OK;
+    return ST_ERROR;
+}
+
+int macro_goto_line(int n)
+{
+    int level = g_input.level;
+    Channel& c = channel(level);
+    if (!c.fp) return ST_ERROR;
+    int& cur = g_input.line_number[level];
+    if (n == cur) return ST_OK;
+    if (n < cur) {
+        // Jump straight to a line whose start we already know.
+        if (n >= 1 && (size_t)n <= c.line_offsets.size()) {
+            std::fseek(c.fp, c.line_offsets[n - 1], SEEK_SET);
+            cur = n - 1;
+        } else {
+            std::rewind(c.fp);
+            cur = 0;
+        }
+    } else if ((size_t)n <= c.line_offsets.size() && n - cur > 1) {
+        std::fseek(c.fp, c.line_offsets[n - 1], SEEK_SET);
+        cur = n - 1;
+    }
+    std::string text;
+    while (cur < n) {
+        int st = read_indexed(level, text);
+        if (st == ST_END_MACRO) {
+            g_input.line.clear();
+            cur += 1;
+            return ST_OK;
+        }
+        if (st != ST_OK) return ST_ERROR;
+        cur += 1;
+    }
+    g_input.line = input_clean(text);
+    return ST_OK;
+}
+
+int macro_find_label(std::string_view label_in)
+{
+    int level = g_input.level;
+    Channel& c = channel(level);
+    if (!c.fp) return ST_ERROR;
+    std::string label = upper(trim(label_in)).substr(0, 32);
+    std::rewind(c.fp);
+    g_input.line_number[level] = 0;
+    std::string text;
+    for (;;) {
+        int st = read_indexed(level, text);
+        if (st != ST_OK) return ST_ERROR;
+        g_input.line_number[level] += 1;
+        text = input_clean(text);
+        std::string l = trim_left(text);
+        if (l.empty() || l[0] != '=') continue;
+        // the label, then a blank or the end of the line
+        std::string head = upper(l.substr(0, std::min(l.size(), label.size() + 1)));
+        while (head.size() < label.size() + 1) head += ' ';
+        if (head == label + " ") {
+            g_input.line = text;
+            return ST_OK;
+        }
+    }
+}
+
+// Reads the next line of the current macro level through the line index.
+int macro_read_next(std::string& text) { return read_indexed(g_input.level, text); }

@@ -1,0 +1,92 @@
+#include "lang/startup.hpp"
+
+#include <string>
+
+#include "data/work_area.hpp"
+#include "files/cache.hpp"
+#include "gui/gui.hpp"
+#include "interp/dispatch.hpp"
+#include "lang/channels.hpp"
+#include "lang/datadir.hpp"
+#include "lang/format.hpp"
+#include "lang/input.hpp"
+#include "lang/interrupt.hpp"
+#include "lang/journal.hpp"
+#include "lang/macro.hpp"
+#include "lang/msg.hpp"
+#include "lang/profile.hpp"
+#include "lang/status.hpp"
+#include "lang/system.hpp"
+#include "lang/vars.hpp"
+
+namespace {
+
+// Defaults of every record of the system.
+void set_defaults()
+{
+    g_file_names = FileNames{};
+    g_prompts = PromptStack{};
+    g_input.timer = g_input.verbose = g_input.debug = g_input.refmacro = 0;
+    g_input.home = sys_get_home();
+    g_input.macro_path = trim_right(g_input.home) + "/macro " + datadir_path("macro");
+    g_input.prompt = "Orvu>";
+    input_set_prompt(g_input.prompt);
+    g_gui.dialog_mode = 0;
+    area_init();
+    var_init();
+    cache_init();
+}
+
+} // namespace
+
+void main_program()
+{
+    std::string home = trim_right(sys_get_home());
+    if (!journal_create_default(home + "/orvu.log")) {
+        term_line(" Cannot open the orvu.log file");
+        term_line(" Check  o if the disk is full");
+        term_line("        o if a protected orvu.log is already in your HOME directory");
+        term_line("        o other possible error conditions...");
+        sys_exit(0);
+    }
+    term_line("");
+    sys_page_file(datadir_path("help/welcome.txt"));
+    msg_print(std::string("Version : ") + ORVU_VERSION);
+    msg_print_int("Memory available in kwords :", kBuildProfile.mem_max / 1024);
+    msg_print("");
+    sys_arm_interrupt();
+    set_defaults();
+    g_gui.config_graph = gui_open_session();
+    if (g_gui.config_graph == 0) msg_print("No graphic possible !");
+    g_input.level = LEVEL_TERMINAL;
+    g_input.context = CONTEXT_GLOBAL;
+
+    if (macro_open_file("startup.g", CH_STARTUP) == ST_OK) {
+        channel_close(CH_STARTUP);
+        msg_print("Executing startup.g ....");
+        execute_command("@startup.g");
+    } else {
+        msg_print("*** No startup macro was found ***");
+        msg_print("Note that if a file startup.g is present in the Orvu PATH : ");
+        msg_print(g_input.macro_path);
+        msg_print("It will be executed when Orvu is started");
+        if (g_gui.config_graph == 1) input_show_prompt(0);
+    }
+
+    if (g_gui.config_graph != 0) {
+        gui_main_loop();
+    }
+    for (;;) {
+        int status = input_read_line(0);
+        if (status == ST_END_MACRO && g_input.stdin_ended) {
+            // End of standard input: the run ends as QUIT would, without the
+            // dialog, and the journal is kept.
+            term_line("");
+            interp_shutdown(false);
+            sys_exit(0);
+        }
+        std::string line = g_input.line;
+        status = execute_command(line);
+        if (status == ST_QUIT) sys_exit(0);
+    }
+}

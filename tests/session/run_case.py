@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Runs one session case: the real program on a script, in a fresh HOME.
+
+A case file is made of sections, each starting with a line "=== kind [arg]":
+
+  === input                 lines fed to standard input
+  === output                expected terminal output
+  === file NAME             a file placed in HOME before the run
+  === datafile NAME         a file placed in the data directory (ORVU_DATADIR)
+  === copy SRC [NAME]       copy SRC (relative to the source tree) into HOME
+  === expect-file NAME      expected content of a file in HOME after the run
+  === expect-absent NAME    a file that must not exist after the run
+  === exit N                expected exit status (default 0)
+  === options WORD...       "full": compare the whole output, start-up
+                            included (default: from the first prompt on);
+                            "binary": files are given as hex bytes
+  === program NAME          the executable to run (default orvu)
+  === timeout SECONDS       time limit (default 60)
+
+Lines before the first section are comments. Trailing blanks of every line
+are ignored in comparisons. A line "...\n" in an expected section matches
+any number of lines.
+"""
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PROMPT = "Orvu>"
+
+
+def parse(path):
+    sections = []
+    cur = None
+    with open(path, encoding="latin-1") as f:
+        for raw in f.read().split("\n"):
+            if raw.startswith("=== "):
+                parts = raw[4:].split()
+                cur = {"kind": parts[0], "args": parts[1:], "lines": []}
+                sections.append(cur)
+            elif cur is not None:
+                cur["lines"].append(raw)
+    for s in sections:
+        while s["lines"] and s["lines"][-1] == "":
+            s["lines"].pop()
+    return sections
+
+
+def norm(text):
+    lines = [l.rstrip() for l in text.split("\n")]
+    while lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def match(expected, actual):
+    """Line match where a lone "..." line matches any run of lines."""
+    memo = {}
+
+    def go(i, j):
+        key = (i, j)
+        if key in memo:
+            return memo[key]
+        if i == len(expected):
+            r = j == len(actual)
+        elif expected[i] == "...":
+            r = any(go(i + 1, k) for k in range(j, len(actual) + 1))
+        else:
+            r = j < len(actual) and expected[i] == actual[j] and go(i + 1, j + 1)
+        memo[key] = r
+        return r
+
+    return go(0, 0)
+
+
+def report(title, expected, actual):
+    print(f"--- {title}: expected / +++ actual")
+    for l in difflib.unified_diff(expected, actual, "expected", "actual", lineterm="", n=3):
+        print(l)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bindir", required=True)
+    ap.add_argument("--srcdir", required=True)
+    ap.add_argument("case")
+    a = ap.parse_args()
+    sections = parse(a.case)
+    opts = set()
+    for s in sections:
+        if s["kind"] == "options":
+            opts.update(s["args"])
+    binary = "binary" in opts
+
+    def content(s):
+        text = "\n".join(s["lines"])
+        if binary:
+            return bytes.fromhex(re.sub(r"\s+", "", text))
+        return (text + "\n").encode("latin-1") if s["lines"] else b""
+
+    tmp = tempfile.mkdtemp(prefix="orvu-session-")
+    ok = True
+    try:
+        home = os.path.join(tmp, "home")
+        data = os.path.join(tmp, "datadir")
+        os.makedirs(home)
+        os.makedirs(os.path.join(data, "macro"))
+        os.makedirs(os.path.join(data, "help"))
+        program, timeout, exit_expected = "orvu", 60, 0
+        stdin = b""
+        for s in sections:
+            k = s["kind"]
+            if k in ("file", "datafile"):
+                dest = os.path.join(home if k == "file" else data, s["args"][0])
+                os.makedirs(os.path.dirname(dest), exist_ok=True)
+                with open(dest, "wb") as f:
+                    f.write(content(s))
+            elif k == "copy":
+                src = os.path.join(a.srcdir, s["args"][0])
+                dest = os.path.join(home, s["args"][1] if len(s["args"]) > 1 else os.path.basename(src))
+                os.makedirs(os.path.dirname(dest), exist_ok=True)
+                shutil.copy(src, dest)
+            elif k == "input":
+                stdin = ("\n".join(s["lines"]) + "\n").encode("latin-1") if s["lines"] else b""
+            elif k == "program":
+                program = s["args"][0]
+            elif k == "timeout":
+                timeout = float(s["args"][0])
+            elif k == "exit":
+                exit_expected = int(s["args"][0])
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ORVU_DATADIR")}
+        env["HOME"] = home
+        env["ORVU_DATADIR"] = data
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
+        env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
+        try:
+            p = subprocess.run([os.path.join(a.bindir, program)], input=stdin, cwd=home, env=env,
+                               capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired as e:
+            print(f"timed out after {timeout} s")
+            print((e.stdout or b"").decode("latin-1")[-3000:])
+            return 1
+        out = p.stdout.decode("latin-1")
+        err = p.stderr.decode("latin-1")
+        if "Sanitizer" in err or "runtime error" in err:
+            print("sanitizer report:\n" + err)
+            ok = False
+        if p.returncode != exit_expected:
+            print(f"exit status {p.returncode}, expected {exit_expected}")
+            if err:
+                print("stderr:\n" + err)
+            ok = False
+        if "full" not in opts:
+            pos = out.find(PROMPT)
+            out = out[pos:] if pos >= 0 else out
+        for s in sections:
+            k = s["kind"]
+            if k == "output":
+                exp, act = norm("\n".join(s["lines"])), norm(out)
+                if not match(exp, act):
+                    report("output", exp, act)
+                    ok = False
+            elif k == "expect-file":
+                path = os.path.join(home, s["args"][0])
+                if not os.path.exists(path):
+                    print(f"missing file {s['args'][0]}")
+                    ok = False
+                    continue
+                with open(path, "rb") as f:
+                    got = f.read()
+                if binary:
+                    if got != content(s):
+                        print(f"file {s['args'][0]} differs:\n expected {content(s).hex()}\n actual   {got.hex()}")
+                        ok = False
+                else:
+                    exp, act = norm("\n".join(s["lines"])), norm(got.decode("latin-1"))
+                    if not match(exp, act):
+                        report("file " + s["args"][0], exp, act)
+                        ok = False
+            elif k == "expect-absent":
+                if os.path.exists(os.path.join(home, s["args"][0])):
+                    print(f"file {s['args'][0]} should not exist")
+                    ok = False
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
