@@ -17,6 +17,12 @@ struct DisplayWindows {
 };
 extern DisplayWindows g_windows;
 
+// The zoom window of the displays; only the mark is kept so far.
+struct ZoomState {
+    int zoom = 0;          // 1: displays use the zoom window, 0: the whole data set
+};
+extern ZoomState g_zoom;
+
 // Opens the X session; 1 when a display is available, else 0.
 int gui_open_session();
 void gui_main_loop();
@@ -28,3 +34,9 @@ void gui_busy_cursor_off();
 void disp_set_cursor_all(int mode);   // 2 watch, 0 arrow, on every window in use
 void disp_refresh_all();
 void box_zoom_reset_readout();
+// The names that CONFIG and $CONFIG_WIN / $CONFIG_PLOT report.
+std::string disp_graphics_name();
+std::string plot_driver_name();
+// The progress dialog of INITINPROGRESS / INPROGRESS in graphics mode.
+void box_progress_open(int total);
+void box_progress_step(int done);

@@ -2,6 +2,7 @@
 
 GuiFlags g_gui;
 DisplayWindows g_windows;
+ZoomState g_zoom;
 
 // No X session is opened yet: the program runs with the terminal alone.
 int gui_open_session()
@@ -18,3 +19,7 @@ void gui_busy_cursor_off() {}
 void disp_set_cursor_all(int) {}
 void disp_refresh_all() {}
 void box_zoom_reset_readout() {}
+std::string disp_graphics_name() { return "X Windows 11"; }
+std::string plot_driver_name() { return "postscript"; }
+void box_progress_open(int) {}
+void box_progress_step(int) {}

@@ -19,3 +19,12 @@ CommandFn interp_find_command(const std::string& keyword);
 
 // The tables of the command modules.
 std::span<const CommandRow> env_commands();
+std::span<const CommandRow> control_commands();
+std::span<const CommandRow> data_param_commands();
+std::span<const CommandRow> data_edit_commands();
+std::span<const CommandRow> h_file_commands();
+std::span<const CommandRow> move_commands();
+std::span<const CommandRow> arith_commands();
+std::span<const CommandRow> reorder_commands();
+std::span<const CommandRow> buffer_commands();
+std::span<const CommandRow> format_file_commands();

@@ -80,11 +80,12 @@ int call_macro_at(const std::string& word)
     if (g_input.level == LEVEL_TERMINAL) g_input.saved_context = g_input.context;
     int next = g_input.level + 1;
     g_input.line = word.substr(1) + g_input.line;
-    std::string name;
+    // A lone "@" at the end of the line asks for the name, offering the
+    // last one used at that level.
+    std::string& name = g_input.macro_name[next];
     if (param_get_string(name) != ST_OK) return interp_fail("Error in reading.");
-    if (macro_open_file(name, next) != ST_OK) return interp_fail("unable to open file");
-    g_input.macro_name[next] = name;
     g_input.macro_args[next] = g_input.line;
+    if (macro_open_file(name, next) != ST_OK) return interp_fail("unable to open file");
     g_input.level = next;
     g_input.line.clear();
     g_input.line_number[next] = 0;
@@ -109,15 +110,21 @@ int execute_command(std::string_view text)
 {
     std::string line = input_clean(text.substr(0, std::min<size_t>(text.size(), 256)));
     g_input.line = line;
-    if (g_input.level == LEVEL_TERMINAL) journal_record(trim_right(line));
+    // The keyword belongs to this call: a line whose first word cannot be
+    // read reports no keyword of an earlier line.
+    g_interp.keyword.clear();
+    // Journaled with the length passed: the terminal loop hands over the
+    // whole 256-character buffer.
+    if (g_input.level == LEVEL_TERMINAL) journal_record(line);
     if (g_input.verbose) term_line(" " + trim_right(line));
     if (g_input.level == LEVEL_TERMINAL && g_input.timer) sys_timer_start();
     disp_set_cursor_all(2);
     if (g_gui.config_graph) gui_busy_cursor_on();
 
     for (;;) {
-        // The line is used up: end at the terminal, or read the macro's next line.
+        int status = ST_OK;
         if (is_blank(g_input.line)) {
+            // The line is used up: end at the terminal, or read the macro's next line.
             if (g_input.level == LEVEL_TERMINAL) {
                 if (g_windows.refresh) {
                     disp_refresh_all();
@@ -132,53 +139,48 @@ int execute_command(std::string_view text)
                 g_windows.refresh = 0;
             }
             int st = input_read_line(0);
-            if (st == ST_END_MACRO) {
-                std::string args = g_input.macro_args[g_input.level];
-                leave_level();
-                g_input.line = args;
-                continue;
-            }
-            if (st != ST_OK) {
+            if (st == ST_OK) continue;
+            if (st != ST_END_MACRO) {
                 interp_fail("Error in reading.");
                 return finish(unwind(ST_ERROR));
             }
-            continue;
-        }
-
-        std::string word;
-        if (param_get_string(word) != ST_OK) {
-            interp_fail("Syntax error.");
-            return finish(unwind(ST_ERROR));
-        }
-        g_interp.keyword = upper(word.substr(0, std::min<size_t>(word.size(), 32)));
-        area_update_current_size();
-
-        int status = ST_OK;
-        char first = word.empty() ? ' ' : word[0];
-        if (first == ';') {
-            g_input.line.clear();
-        } else if (first == '=') {
-            g_input.line.clear();
-            continue;
-        } else if (first == '@') {
-            status = call_macro_at(word);
-        } else if (CommandFn run = interp_find_command(g_interp.keyword)) {
-            status = run();
+            status = ST_END_MACRO;
         } else {
-            status = call_macro(word);
+            std::string word;
+            if (param_get_string(word) != ST_OK) {
+                interp_fail("Syntax error.");
+                return finish(unwind(ST_ERROR));
+            }
+            g_interp.keyword = upper(word.substr(0, std::min<size_t>(word.size(), 32)));
+            area_update_current_size();
+
+            char first = word.empty() ? ' ' : word[0];
+            if (first == ';') {
+                g_input.line.clear();
+            } else if (first == '=') {
+                g_input.line.clear();
+                continue;
+            } else if (first == '@') {
+                status = call_macro_at(word);
+            } else if (CommandFn run = interp_find_command(g_interp.keyword)) {
+                status = run();
+            } else {
+                status = call_macro(word);
+            }
         }
 
-        // End of a command.
+        // End of the macro (its end of file, or EXIT inside it): back to the
+        // caller, whose line goes on with the arguments the macro left.
         if (status == ST_END_MACRO) {
-            if (g_input.level == LEVEL_TERMINAL) {
-                status = ST_OK;
-            } else {
+            if (g_input.level > LEVEL_TERMINAL) {
                 std::string args = g_input.macro_args[g_input.level];
                 leave_level();
                 g_input.line = args;
-                status = ST_OK;
             }
+            status = ST_OK;
         }
+
+        // End of a command.
         if (status == ST_QUIT) return finish(ST_QUIT);
         if (g_interrupt) {
             interp_fail("Aborted by user.");

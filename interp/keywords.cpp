@@ -8,7 +8,16 @@ namespace {
 // Every command module's table, in the order of the comparison chain.
 using TableFn = std::span<const CommandRow> (*)();
 const TableFn kTables[] = {
+    control_commands,
     env_commands,
+    data_param_commands,
+    data_edit_commands,
+    h_file_commands,
+    move_commands,
+    arith_commands,
+    reorder_commands,
+    buffer_commands,
+    format_file_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

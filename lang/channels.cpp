@@ -1,6 +1,6 @@
 #include "lang/channels.hpp"
 
-#include <cerrno>
+#include "lang/status.hpp"
 
 namespace {
 Channel g_channels[CH_COUNT];
@@ -18,6 +18,7 @@ bool channel_open(int n, const std::string& path, const char* mode)
     g_channels[n].fp = fp;
     g_channels[n].name = path;
     g_channels[n].line_offsets.clear();
+    g_channels[n].lines_read = 0;
     return true;
 }
 
@@ -28,6 +29,7 @@ void channel_close(int n)
     c.fp = nullptr;
     c.name.clear();
     c.line_offsets.clear();
+    c.lines_read = 0;
 }
 
 int channel_find(const std::string& name, int first, int last)
@@ -40,7 +42,7 @@ int channel_find(const std::string& name, int first, int last)
 int channel_read_line(int n, std::string& line)
 {
     FILE* fp = g_channels[n].fp;
-    if (!fp) return EBADF;
+    if (!fp) return ST_ERROR;
     std::string s;
     int c;
     bool any = false;
@@ -49,11 +51,14 @@ int channel_read_line(int n, std::string& line)
         if (c == '\n') break;
         if (s.size() < 256) s += (char)c;
     }
-    if (!any) {
-        if (std::ferror(fp)) { int e = errno ? errno : 5; std::clearerr(fp); return e; }
-        return 10;
+    if (std::ferror(fp)) {
+        // A failed read is an error even when part of a line came in.
+        std::clearerr(fp);
+        return ST_ERROR;
     }
+    if (!any) return ST_END_MACRO;
     if (!s.empty() && s.back() == '\r') s.pop_back();
     line = s;
-    return 0;
+    g_channels[n].lines_read += 1;
+    return ST_OK;
 }

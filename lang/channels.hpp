@@ -25,6 +25,7 @@ struct Channel {
     // Macro files: start offset of each line read so far (index 0 is
     // line 1), so that jumps back do not re-read the file from its start.
     std::vector<long> line_offsets;
+    long lines_read = 0;              // lines read since the file was opened
 };
 
 Channel& channel(int n);
@@ -36,5 +37,6 @@ void channel_close(int n);
 int channel_find(const std::string& name, int first = 0, int last = CH_COUNT - 1);
 
 // Reads one line (without its end) from a channel. Returns 0, 10 at the end
-// of the file, or a positive error code. Lines are cut to 256 characters.
+// of the file, or 1 on a read error (never 10, which callers take for the
+// end). Lines are cut to 256 characters.
 int channel_read_line(int n, std::string& line);

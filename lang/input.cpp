@@ -89,7 +89,8 @@ int input_read_line(int mode)
     } else {
         status = macro_read_next(text);
         if (status != ST_END_MACRO) g_input.line_number[g_input.level] += 1;
-        if (status != ST_OK && status != ST_END_MACRO) return status;
+        // A failed read is an error, never the end of the macro.
+        if (status != ST_OK && status != ST_END_MACRO) return ST_ERROR;
     }
     if (status == ST_OK) g_input.line = input_clean(text);
     if (g_input.level == LEVEL_TERMINAL || g_input.verbose) {
@@ -152,9 +153,8 @@ int input_next_word(std::string_view line_in, std::string& word, size_t& end, in
                 msg_print("Variable not found " + name);
                 return ST_ERROR;
             }
-            // evaluate the index on the typed text (case kept for quoted keys)
-            std::string raw(l.substr(0, e));
-            std::string index = raw.substr(ob + 1, cb - ob - 1);
+            // keys are upper-cased with their name
+            std::string index = name.substr(ob + 1, cb - ob - 1);
             std::string result;
             if (expr_evaluate(index, result) != ST_OK) return ST_ERROR;
             name = name.substr(0, ob) + "[" + trim_right(result) + "]";
@@ -263,6 +263,7 @@ int param_get_string(std::string& value)
                 value.clear();
                 status = ST_ERROR;
                 msg_error("Parameters not available");
+                undo_climb(climbed, saved);
                 return finish();
             }
             climbed += 1;
@@ -293,7 +294,7 @@ int param_get_string(std::string& value)
     climbed = 0;
     if (from_file) {
         std::string fname = trim_right(value);
-        int ch = channel_find(fname);
+        int ch = channel_find(fname, CH_OPEN_FIRST, CH_OPEN_LAST);
         if (ch == 0) {
             msg_print("*** File not opened : " + fname);
             return fail();

@@ -78,9 +78,11 @@ int macro_goto_line(int n)
             std::rewind(c.fp);
             cur = 0;
         }
-    } else if ((size_t)n <= c.line_offsets.size() && n - cur > 1) {
-        std::fseek(c.fp, c.line_offsets[n - 1], SEEK_SET);
-        cur = n - 1;
+    } else if (n - cur > 1 && c.line_offsets.size() > (size_t)cur + 1) {
+        // Forward: straight to the line, or to the last line already seen.
+        int known = std::min(n, (int)c.line_offsets.size());
+        std::fseek(c.fp, c.line_offsets[known - 1], SEEK_SET);
+        cur = known - 1;
     }
     std::string text;
     while (cur < n) {
@@ -125,3 +127,79 @@ int macro_find_label(std::string_view label_in)
 
 // Reads the next line of the current macro level through the line index.
 int macro_read_next(std::string& text) { return read_indexed(g_input.level, text); }
+
+namespace {
+
+// A skipped IF opens a block only when THEN follows its condition. The
+// condition is passed over unevaluated; so is a word that would need
+// evaluating, which therefore never reads as THEN.
+bool if_opens_block(const std::string& rest)
+{
+    std::string cond;
+    size_t end = 0;
+    if (input_next_word(rest, cond, end, 1) != ST_OK) return false;
+    std::string after = trim_left(rest.substr(std::min(end, rest.size())));
+    if (after.empty() || after[0] == '$' || after[0] == '(') return false;
+    std::string word;
+    if (after[0] == '\'' || after[0] == '"') {
+        size_t q = after.find(after[0], 1);
+        if (q == std::string::npos) return false;
+        word = after.substr(1, q - 1);
+    } else {
+        word = after.substr(0, after.find(' '));
+    }
+    return upper(word) == "THEN";
+}
+
+} // namespace
+
+int macro_skip_block(int mode, int& elsif_found)
+{
+    int level = g_input.level;
+    if (!channel(level).fp) return ST_ERROR;
+    int depth = 0;
+    std::string text;
+    for (;;) {
+        if (read_indexed(level, text) != ST_OK) return ST_ERROR;
+        g_input.line_number[level] += 1;
+        text = input_clean(text);
+        size_t b = text.find_first_not_of(' ');
+        if (b == std::string::npos) continue;
+        size_t e = text.find(' ', b);
+        std::string word = upper(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        std::string rest = e == std::string::npos ? std::string() : text.substr(e);
+        if (word == "IF") {
+            if (if_opens_block(rest)) ++depth;
+            continue;
+        }
+        if (word == "WHILE" || word == "FOR") {
+            ++depth;
+            continue;
+        }
+        bool is_end = word == "ENDIF" || word == "ENDWHILE" || word == "ENDFOR";
+        bool is_else = word == "ELSE" || word == "ELSIF";
+        if (!is_end && !is_else) continue;
+        if (depth > 0) {
+            if (is_end) --depth;
+            continue;
+        }
+        bool accept = false;
+        switch (mode) {
+        case 1: accept = word == "ENDIF"; break;
+        case 2:
+            accept = word == "ENDIF" || is_else;
+            elsif_found = word == "ELSIF" ? 1 : 0;
+            break;
+        case 3:
+            if (is_else) continue;
+            accept = word == "ENDIF";
+            break;
+        case 4: accept = word == "ENDWHILE"; break;
+        case 5: accept = word == "ENDFOR"; break;
+        default: break;
+        }
+        if (!accept) return ST_ERROR;
+        g_input.line = rest;
+        return ST_OK;
+    }
+}

@@ -14,6 +14,12 @@ int macro_goto_line(int n);
 // Reads the current level's file from its start to the first label line
 // matching label ("=" and the name, upper-cased). Status 1 when none does.
 int macro_find_label(std::string_view label);
+// Skips forward over the lines of a block to its end, counting nested
+// blocks. mode: 1 ENDIF; 2 ENDIF, ELSE or ELSIF (elsif_found tells which);
+// 3 ENDIF, passing ELSE and ELSIF; 4 ENDWHILE; 5 ENDFOR. On success the
+// line buffer holds the rest of the accepted line; status 1 when another
+// block end or the end of the file comes first.
+int macro_skip_block(int mode, int& elsif_found);
 // Reads the next line of the current level's macro file, keeping the line
 // index up to date. Returns 0, 10 at the end, or an error code.
 int macro_read_next(std::string& text);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "files/cache.hpp"
 #include "gui/gui.hpp"
@@ -26,6 +27,7 @@ void set_defaults()
 {
     g_file_names = FileNames{};
     g_prompts = PromptStack{};
+    g_journal.printed = 0;
     g_input.timer = g_input.verbose = g_input.debug = g_input.refmacro = 0;
     g_input.home = sys_get_home();
     g_input.macro_path = trim_right(g_input.home) + "/macro " + datadir_path("macro");
@@ -33,6 +35,7 @@ void set_defaults()
     input_set_prompt(g_input.prompt);
     g_gui.dialog_mode = 0;
     area_init();
+    spec_set_defaults();
     var_init();
     cache_init();
 }
@@ -78,14 +81,17 @@ void main_program()
     }
     for (;;) {
         int status = input_read_line(0);
-        if (status == ST_END_MACRO && g_input.stdin_ended) {
-            // End of standard input: the run ends as QUIT would, without the
-            // dialog, and the journal is kept.
+        if (status != ST_OK) {
+            // End of standard input (or a terminal that can no longer be
+            // read): the run ends as QUIT would, without the dialog, and the
+            // journal is kept. Running the old buffer again would repeat the
+            // last command.
             term_line("");
             interp_shutdown(false);
             sys_exit(0);
         }
         std::string line = g_input.line;
+        line.resize(256, ' ');
         status = execute_command(line);
         if (status == ST_QUIT) sys_exit(0);
     }

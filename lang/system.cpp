@@ -15,7 +15,6 @@
 #include "lang/status.hpp"
 
 namespace {
-float g_timer_user = 0, g_timer_sys = 0;   // CPU seconds at the previous reading
 int g_progress_total = 0, g_progress_marks = 0;
 }
 
@@ -96,38 +95,43 @@ float sys_cpu_times(float& user, float& system)
     return user + system;
 }
 
+// The timer base lives in sys_cpu_times, which counts from its previous
+// call: starting reads the times, reporting reads them again.
 void sys_timer_start()
 {
     float u, s;
     sys_cpu_times(u, s);
-    g_timer_user = g_timer_sys = 0;
 }
 
 void sys_timer_report()
 {
-    float u, s;
+    float u = 0, s = 0;
     float total = sys_cpu_times(u, s);
     msg_print(ListRecord().text("Total ").r(total).text(" User ").r(u).text(" System ").r(s).str().substr(1));
-    g_timer_user = u;
-    g_timer_sys = s;
 }
 
 void progress_start(int n)
 {
     g_progress_total = n;
     g_progress_marks = 0;
-    if (g_gui.active) return;
-    term_write(" In Progress : 0%");
+    if (g_gui.active) {
+        box_progress_open(n);
+        return;
+    }
+    term_write("In Progress : 0%");
     term_flush();
 }
 
 void progress_step(int i)
 {
-    if (g_gui.active) return;
-    // A total of 0 or less counts as one step: everything is done.
-    long total = g_progress_total > 0 ? g_progress_total : 1;
-    if (g_progress_total <= 0) i = 1;
-    while (g_progress_marks < 20 && g_progress_marks <= (long)i * 20 / total) {
+    if (g_gui.active) {
+        box_progress_step(i);
+        return;
+    }
+    // With no steps announced every step finishes the report at once.
+    long long total = g_progress_total > 0 ? g_progress_total : 1;
+    long long done = g_progress_total > 0 ? i : 1;
+    while (g_progress_marks < 20 && g_progress_marks <= done * 20 / total) {
         switch (g_progress_marks) {
         case 4: term_write("25%"); break;
         case 9: term_write("50%"); break;

@@ -26,11 +26,14 @@ import difflib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 
 PROMPT = "Orvu>"
+KINDS = {"input", "output", "file", "datafile", "copy", "expect-file", "expect-absent", "exit",
+         "options", "program", "timeout"}
 
 
 def parse(path):
@@ -77,9 +80,30 @@ def match(expected, actual):
     return go(0, 0)
 
 
+def expand(expected, actual):
+    """For the diff only: each "..." replaced by the actual lines it most
+    plausibly stands for (up to the next expected line found in actual), so
+    that the diff shows the real differences, not the wildcards."""
+    out, j = [], 0
+    for i, e in enumerate(expected):
+        if e == "...":
+            nxt = next((x for x in expected[i + 1:] if x != "..."), None)
+            if nxt is None:
+                k = len(actual)
+            else:
+                k = next((k for k in range(j, len(actual)) if actual[k] == nxt), j)
+            out.extend(actual[j:k])
+            j = k
+        else:
+            out.append(e)
+            if j < len(actual) and actual[j] == e:
+                j += 1
+    return out
+
+
 def report(title, expected, actual):
     print(f"--- {title}: expected / +++ actual")
-    for l in difflib.unified_diff(expected, actual, "expected", "actual", lineterm="", n=3):
+    for l in difflib.unified_diff(expand(expected, actual), actual, "expected", "actual", lineterm="", n=3):
         print(l)
 
 
@@ -90,6 +114,11 @@ def main():
     ap.add_argument("case")
     a = ap.parse_args()
     sections = parse(a.case)
+    unknown = [s["kind"] for s in sections if s["kind"] not in KINDS]
+    if unknown:
+        # A misspelt section would silently check nothing.
+        print(f"unknown section kind(s): {', '.join(unknown)}")
+        return 1
     opts = set()
     for s in sections:
         if s["kind"] == "options":
@@ -141,8 +170,10 @@ def main():
             p = subprocess.run([os.path.join(a.bindir, program)], input=stdin, cwd=home, env=env,
                                capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired as e:
-            print(f"timed out after {timeout} s")
+            print(f"timed out after {timeout} s; output so far (last 3000 characters):")
             print((e.stdout or b"").decode("latin-1")[-3000:])
+            if e.stderr:
+                print("stderr:\n" + e.stderr.decode("latin-1")[-3000:])
             return 1
         out = p.stdout.decode("latin-1")
         err = p.stderr.decode("latin-1")
@@ -150,7 +181,14 @@ def main():
             print("sanitizer report:\n" + err)
             ok = False
         if p.returncode != exit_expected:
-            print(f"exit status {p.returncode}, expected {exit_expected}")
+            if p.returncode < 0:
+                try:
+                    how = signal.Signals(-p.returncode).name
+                except ValueError:
+                    how = f"signal {-p.returncode}"
+                print(f"killed by {how}, expected exit status {exit_expected}")
+            else:
+                print(f"exit status {p.returncode}, expected {exit_expected}")
             if err:
                 print("stderr:\n" + err)
             ok = False

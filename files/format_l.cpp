@@ -1,0 +1,109 @@
+#include "files/format_l.hpp"
+
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files/raw_io.hpp"
+#include "lang/format.hpp"
+
+namespace {
+
+// A header word as a count: truncated toward zero, within 0..INT32_MAX.
+bool word_count(float w, int64_t& n)
+{
+    if (!std::isfinite(w)) return false;
+    double t = std::trunc((double)w);
+    if (t < 0 || t > (double)INT32_MAX) return false;
+    n = (int64_t)t;
+    return true;
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    bool close_ok()
+    {
+        int r = ::close(fd);
+        fd = -1;
+        return r == 0;
+    }
+};
+
+} // namespace
+
+bool file_l_shape(const float* header, LShape& shape)
+{
+    int64_t rows = 0, half = 0;
+    if (!word_count(header[L_WORD_ROWS], rows) || !word_count(header[L_WORD_HALF_ROW], half))
+        return false;
+    if (2 * half > INT32_MAX) return false;
+    shape.rows = rows;
+    shape.len = 2 * half;
+    shape.specw1 = header[L_WORD_SPECW1];
+    shape.specw2 = header[L_WORD_SPECW2];
+    return true;
+}
+
+void file_l_stamp(float* header, int32_t rows, int32_t len, float specw1, float specw2)
+{
+    header[L_WORD_HALF_ROW] = (float)(len / 2);
+    header[L_WORD_ROWS] = (float)rows;
+    header[L_WORD_SPECW2] = specw2;
+    header[L_WORD_SPECW1] = specw1;
+    header[L_WORD_ONE_A] = 1.0f;
+    header[L_WORD_ONE_B] = 1.0f;
+}
+
+int file_read_l(const std::string& name, const std::string& param_name, float* data, int64_t room,
+                int32_t& rows, int32_t& len, int32_t& itype, float& specw1, float& specw2,
+                int64_t& written)
+{
+    written = 0;
+    Fd in(::open(trim_right(name).c_str(), O_RDONLY));
+    if (in.fd < 0) return L_NO_FILE;
+    float header[L_HEADER_WORDS];
+    if (!raw_read_full(in.fd, header, sizeof header)) return L_SHORT;
+
+    Fd par(::open(trim_right(param_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (par.fd < 0) return L_NO_FILE;
+    if (!raw_write_full(par.fd, header, sizeof header) || !par.close_ok()) return L_WRITE_ERROR;
+
+    LShape s;
+    if (!file_l_shape(header, s)) return L_BAD_SIZE;
+    // Sized in 64 bits and checked before a single value lands in data.
+    if (s.len > 0 && s.rows > room / s.len) return L_TOO_BIG;
+    const int64_t n = s.rows * s.len;
+    written = n;
+    if (n > 0 && !raw_read_full(in.fd, data, (size_t)n * sizeof(float))) return L_SHORT;
+    rows = (int32_t)s.rows;
+    len = (int32_t)s.len;
+    itype = 0;
+    specw1 = s.specw1;
+    specw2 = s.specw2;
+    return L_OK;
+}
+
+int file_write_l(const std::string& name, const std::string& template_name, const float* data,
+                 int32_t rows, int32_t len, float specw1, float specw2)
+{
+    // The template is read first, so that a missing one leaves an existing
+    // L file of that name alone.
+    float header[L_HEADER_WORDS];
+    {
+        Fd tpl(::open(trim_right(template_name).c_str(), O_RDONLY));
+        if (tpl.fd < 0) return L_NO_FILE;
+        if (!raw_read_full(tpl.fd, header, sizeof header)) return L_SHORT;
+    }
+    file_l_stamp(header, rows, len, specw1, specw2);
+    Fd out(::open(trim_right(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (out.fd < 0) return L_NO_FILE;
+    const int64_t n = rows > 0 && len > 0 ? (int64_t)rows * len : 0;
+    if (!raw_write_full(out.fd, header, sizeof header)) return L_WRITE_ERROR;
+    if (n > 0 && !raw_write_full(out.fd, data, (size_t)n * sizeof(float))) return L_WRITE_ERROR;
+    if (!out.close_ok()) return L_WRITE_ERROR;
+    return L_OK;
+}

@@ -1,0 +1,175 @@
+#include "files/format_m.hpp"
+
+#include <cstdio>
+
+#include "files/text_format.hpp"
+#include "lang/format.hpp"
+#include "lang/msg.hpp"
+#include "lang/status.hpp"
+
+namespace {
+
+constexpr size_t kNameWidth = 80;
+
+bool is_gap(char c) { return c == ' ' || c == '\t'; }
+
+int fail_at(int64_t line, const std::string& name)
+{
+    term_line(ListRecord().text("Error at line ").i(line).text(" in file ").text(name).str());
+    return ST_ERROR;
+}
+
+// The values of a file one after the other, over line ends and blank
+// lines, as list-directed input takes them.
+class Tokens {
+public:
+    explicit Tokens(std::FILE* fp) : fp_(fp) {}
+    // 0 with the next item, TEXT_EOF at the end, else an error code.
+    int next(std::string& item)
+    {
+        for (;;) {
+            while (pos_ < line_.size() && (is_gap(line_[pos_]) || line_[pos_] == ',')) ++pos_;
+            if (pos_ < line_.size()) break;
+            int st = text_read_line(fp_, line_, std::string::npos);
+            if (st != ST_OK) return st;
+            pos_ = 0;
+        }
+        size_t start = pos_;
+        while (pos_ < line_.size() && !is_gap(line_[pos_]) && line_[pos_] != ',') ++pos_;
+        item.assign(line_, start, pos_ - start);
+        return ST_OK;
+    }
+
+private:
+    std::FILE* fp_;
+    std::string line_;
+    size_t pos_ = 0;
+};
+
+// The row length: the words of the first line that is not blank. A first
+// line of exactly 1000 words may be the start of a longer row: its full
+// continuation lines count too, up to a shorter line (which ends the row
+// and counts) or an empty line (which only ends it). A file whose lines are
+// all full to its end holds rows of 1000. Returns 0, or non-zero when there
+// is no such line.
+int row_length(std::FILE* fp, int64_t& cols)
+{
+    std::string line;
+    int64_t first = 0;
+    do {
+        int st = text_read_line(fp, line, std::string::npos);
+        if (st != ST_OK) return st;
+        first = file_m_count_words(line);
+    } while (first == 0);
+    cols = first;
+    if (first != M_VALUES_PER_LINE) return ST_OK;
+    int64_t sum = first;
+    for (;;) {
+        if (text_read_line(fp, line, std::string::npos) != ST_OK) return ST_OK;
+        int64_t k = file_m_count_words(line);
+        if (k == M_VALUES_PER_LINE) {
+            sum += k;
+            continue;
+        }
+        if (k < M_VALUES_PER_LINE) cols = sum + k;
+        return ST_OK;
+    }
+}
+
+} // namespace
+
+int64_t file_m_count_words(std::string_view line)
+{
+    int64_t n = 0;
+    bool in_word = false;
+    for (char c : line) {
+        bool gap = is_gap(c);
+        if (!gap && !in_word) ++n;
+        in_word = !gap;
+    }
+    return n;
+}
+
+std::string file_m_field(float v) { return fmt_e(v, 16, 8); }
+
+int file_write_m(const std::string& name_in, const float* data, int64_t rows, int64_t cols)
+{
+    const std::string name = trim_right(name_in.substr(0, std::min(name_in.size(), kNameWidth)));
+    std::FILE* fp = text_create_new(name);
+    if (!fp) return fail_at(0, name);
+    std::string line;
+    // Only a row that fills its last line and spans several needs the
+    // empty line after it.
+    const bool mark_end = cols > M_VALUES_PER_LINE && cols % M_VALUES_PER_LINE == 0;
+    for (int64_t r = 0; r < rows; ++r) {
+        const float* row = data + r * cols;
+        int64_t j = 0;
+        do {
+            line.clear();
+            for (int64_t k = j; k < cols && k < j + M_VALUES_PER_LINE; ++k) line += file_m_field(row[k]);
+            line += '\n';
+            if (std::fwrite(line.data(), 1, line.size(), fp) != line.size()) {
+                std::fclose(fp);
+                return fail_at(r + 1, name);
+            }
+            j += M_VALUES_PER_LINE;
+        } while (j < cols);
+        if (mark_end && std::fputc('\n', fp) == EOF) {
+            std::fclose(fp);
+            return fail_at(r + 1, name);
+        }
+    }
+    if (std::fclose(fp) != 0) return fail_at(rows, name);
+    return ST_OK;
+}
+
+int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64_t& rows, int64_t& cols,
+                int64_t& written)
+{
+    const std::string name = trim_right(name_in.substr(0, std::min(name_in.size(), kNameWidth)));
+    rows = 0;
+    cols = 0;
+    written = 0;
+    std::FILE* fp = std::fopen(name.c_str(), "r");
+    if (!fp) return fail_at(0, name);
+    if (row_length(fp, cols) != ST_OK || std::fseek(fp, 0, SEEK_SET) != 0) {
+        std::fclose(fp);
+        return fail_at(0, name);
+    }
+    Tokens items(fp);
+    std::string item;
+    int64_t whole = 0;
+    int status = ST_OK;
+    for (;;) {
+        int st = items.next(item);
+        if (st == TEXT_EOF) break;
+        // Room for this row is checked before any of its values is stored.
+        if (st != ST_OK || whole + 1 > capacity / cols) {
+            status = ST_ERROR;
+            break;
+        }
+        float* row = data + whole * cols;
+        int64_t j = 0;
+        for (;;) {
+            double v = 0;
+            if (fmt_read_number(item, v) != 0) {
+                status = ST_ERROR;
+                break;
+            }
+            row[j++] = (float)v;
+            written = whole * cols + j;
+            if (j == cols) break;
+            st = items.next(item);
+            if (st != ST_OK) {
+                if (st != TEXT_EOF) status = ST_ERROR;
+                break;
+            }
+        }
+        if (status != ST_OK || j < cols) break;   // an unfinished last row is not counted
+        ++whole;
+    }
+    std::fclose(fp);
+    rows = whole;
+    if (status != ST_OK) return fail_at(rows, name);
+    return ST_OK;
+}

@@ -1,0 +1,26 @@
+// The M format: a plain text matrix, one row of the data per line, each
+// value in E16.8. A row of more than 1000 values goes on over further
+// lines, 1000 values to a line; a row whose last line is full (2000,
+// 3000 ... values) is followed by an empty line, so that a reader can tell
+// where it ends.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int M_VALUES_PER_LINE = 1000;
+
+// The number of blank-separated words of a line.
+int64_t file_m_count_words(std::string_view line);
+// One value in E16.8.
+std::string file_m_field(float v);
+
+// Writes rows rows of cols values; an existing file is refused. Prints
+// "Error at line" on a failure; returns 0 or 1.
+int file_write_m(const std::string& name, const float* data, int64_t rows, int64_t cols);
+// Reads the rows of a file into data (at most capacity words): the row
+// length is found from the first line that is not blank, rows are read
+// while they come whole. written receives the words stored (an unfinished
+// last row included). Prints "Error at line" on a failure; returns 0 or 1.
+int file_read_m(const std::string& name, int64_t capacity, float* data, int64_t& rows, int64_t& cols,
+                int64_t& written);

@@ -1,0 +1,47 @@
+#include "files/read_finish.hpp"
+
+#include <algorithm>
+
+#include "data/spectral.hpp"
+#include "data/work_area.hpp"
+#include "gui/gui.hpp"
+#include "interp/dispatch.hpp"
+#include "lang/msg.hpp"
+#include "lang/profile.hpp"
+#include "lang/status.hpp"
+
+NoiseLevel g_noise;
+
+namespace {
+
+void reset_window()
+{
+    if (float* w = window_buffer()) std::fill(w, w + kBuildProfile.mem_pro_1d, 1.0f);
+}
+
+} // namespace
+
+int read_finish(const ReadFinish& how, int status)
+{
+    if (how.window == WindowReset::always) reset_window();
+    if (status != ST_OK) {
+        g_interp.data_loaded = 0;
+        if (how.fail_message) msg_error("Error in reading.");
+        return ST_ERROR;
+    }
+    if (how.window == WindowReset::on_success) reset_window();
+    if (how.absmax_unknown) g_spec.absmax = 0;
+    g_interp.data_loaded = 1;
+    if (how.zoom_off) g_zoom.zoom = 0;
+    g_windows.refresh = 1;
+    return ST_OK;
+}
+
+void read_note_extent(int dim, int64_t end_word)
+{
+    int d = dim == 2 || dim == 3 ? dim : 1;
+    // 0-based word offsets in the work array.
+    int64_t end = (int64_t)(g_work.area_start[d] - 1) + end_word;
+    int64_t data_start = (int64_t)(g_work.area_start[3] - 1) + kBuildProfile.mem_max / 2;
+    if (end_word > 0 && end > data_start) g_data_area.lost = 1;
+}

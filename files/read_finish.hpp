@@ -1,0 +1,51 @@
+// What a read command does to the program's state once its reader has run.
+//
+// Every data-file reader ends the same way (WINDOW weights, $ABSMAX, the
+// data-loaded mark, the zoom mark, the refresh mark), but the readers differ
+// in which of these they touch and when. Each read command describes its own
+// ending with a ReadFinish and hands the reader's status to read_finish:
+//
+//     constexpr ReadFinish kReadT{WindowReset::on_success, true, true, true};
+//     ...
+//     int st = file_read_t(name);            // the reader
+//     if (st == 0) { ...sizes, widths... }    // what only this reader sets
+//     return read_finish(kReadT, st);         // the command's status
+//
+// A reader that may run on past its own area (one that fills up to $MEM_MAX
+// words from the start of its area) also reports how far it wrote with
+// read_note_extent, before or after read_finish, whatever its status.
+#pragma once
+#include <cstdint>
+
+// $NOISE and $SHIFT as the readers measure them (READH, CONCAT, READV).
+// Kept here until the MaxEnt settings that own them exist; those will take
+// the values over.
+struct NoiseLevel {
+    float noise = 0;   // $NOISE
+    float shift = 0;   // $SHIFT
+};
+extern NoiseLevel g_noise;
+
+enum class WindowReset {
+    never,        // the weights are left alone
+    on_success,   // every weight := 1.0 after a good read only
+    always,       // every weight := 1.0 whatever the status
+};
+
+struct ReadFinish {
+    WindowReset window = WindowReset::on_success;
+    bool absmax_unknown = true;   // success: $ABSMAX := 0; false keeps what the reader stored
+    bool zoom_off = false;        // success: the zoom mark := 0
+    bool fail_message = true;     // failure: "Error in reading." through msg_error
+};
+
+// Status 0: the weights (unless never), $ABSMAX, the data-loaded mark := 1,
+// the zoom mark, the refresh mark := 1; returns 0.
+// Any other status: the weights when always, the data-loaded mark := 0, the
+// message when asked for; returns 1, so the command fails.
+int read_finish(const ReadFinish& how, int status);
+
+// A reader wrote words [0, end_word) from the start of the area of dimension
+// dim (1, 2 or 3). When that reaches into the DATA area, the DATA area is
+// marked lost: what PUT DATA saved there is gone.
+void read_note_extent(int dim, int64_t end_word);

@@ -1,0 +1,46 @@
+// Read-only variables of the processing records.
+#include <string>
+
+#include "lang/readonly.hpp"
+#include "proc/maxent.hpp"
+#include "proc/processing.hpp"
+
+ProcessingParams g_proc;
+MaxEntParams g_maxent;
+
+namespace {
+
+bool integer(long long v, std::string& value)
+{
+    value = ro_int(v);
+    return true;
+}
+
+bool real(double v, std::string& value)
+{
+    value = ro_real(v);
+    return true;
+}
+
+#define RO_INT(NAME, EXPR) {NAME, false, [](int, std::string& v) { return integer(EXPR, v); }}
+#define RO_REAL(NAME, EXPR) {NAME, false, [](int, std::string& v) { return real(EXPR, v); }}
+
+const ReadOnlyVar kVars[] = {
+    RO_INT("$ROW", g_proc.row),
+    RO_INT("$COL", g_proc.col),
+    RO_REAL("$CHI2", g_proc.chi2),
+    RO_REAL("$NOISE", g_maxent.noise),
+    RO_REAL("$SHIFT", g_maxent.shift),
+    RO_REAL("$PH0", g_proc.ph0),
+    RO_REAL("$PH1", g_proc.ph1),
+    RO_REAL("$LB1", g_proc.lb1),
+    RO_REAL("$LB2", g_proc.lb2),
+    RO_REAL("$LB3", g_proc.lb3),
+    RO_REAL("$GB1", g_proc.gb1),
+    RO_REAL("$GB2", g_proc.gb2),
+    RO_REAL("$GB3", g_proc.gb3),
+};
+
+} // namespace
+
+std::span<const ReadOnlyVar> proc_readonly_vars() { return kVars; }
