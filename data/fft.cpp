@@ -201,7 +201,7 @@ void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code
     if (n1 <= 0 || n2 <= 0) return;
     if (code % 2 == 1) {
         for (Idx i = 0; i < n1; ++i) {
-            real_lanes<true>(m + i * n2, n2, r, s, 1, 1);
+            real_lanes<true>(m + i * Idx(n2), n2, r, s, 1, 1);
             if (g_interrupt) return;
         }
     }
@@ -215,17 +215,21 @@ void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code
 
 void fft_complex_rows_cols(float* m, int32_t h1, int32_t h2, int sign, int code)
 {
-    const Idx n1 = 2 * Idx(h1), n2 = 2 * Idx(h2);
+    fft_complex_matrix(m, 2 * h1, 2 * h2, sign, code);
+}
+
+void fft_complex_matrix(float* m, int32_t n1, int32_t n2, int sign, int code)
+{
     if (n1 <= 0 || n2 <= 0) return;
     if (code % 2 == 1) {
         for (Idx i = 0; i < n1; ++i) {
-            complex_lanes<true>(m + i * n2, h2, sign, 1, 1);
+            complex_lanes<true>(m + i * Idx(n2), n2 / 2, sign, 1, 1);
             if (g_interrupt) return;
         }
     }
     if (code / 2 == 1) {
         for (Idx c = 0; c < n2; c += kColumnBlock) {
-            complex_lanes<false>(m + c, h1, sign, n2, std::min<Idx>(kColumnBlock, n2 - c));
+            complex_lanes<false>(m + c, n1 / 2, sign, n2, std::min<Idx>(kColumnBlock, n2 - c));
             if (g_interrupt) return;
         }
     }

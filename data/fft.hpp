@@ -29,3 +29,8 @@ void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code
 // words: rows hold h2 complex points; each word column holds h1 complex
 // points (row 2m-1 real, row 2m imaginary).
 void fft_complex_rows_cols(float* m, int32_t h1, int32_t h2, int sign, int code);
+// The same given the word counts: n1 rows of n2 words, rows of n2/2
+// points, columns of n1/2 points. An odd count on the axis that is not
+// transformed is kept whole (the halved form would drop a row or shift
+// the column stride).
+void fft_complex_matrix(float* m, int32_t n1, int32_t n2, int sign, int code);

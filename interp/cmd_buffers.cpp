@@ -1,6 +1,7 @@
 // GET and PUT: moving data between the current data set and the side
 // buffers. The DATA area (the upper half of the 3D area) keeps one data
 // set with its parameters; the other buffers are not served yet.
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-// Reads the buffer name after a prompt, upper-cased; empty on failure.
+// Reads the buffer name after a prompt, upper-cased; false on failure.
 bool read_buffer_name(const char* prompt, std::string& name)
 {
     param_push_prompt(prompt);

@@ -28,3 +28,4 @@ std::span<const CommandRow> arith_commands();
 std::span<const CommandRow> reorder_commands();
 std::span<const CommandRow> buffer_commands();
 std::span<const CommandRow> format_file_commands();
+std::span<const CommandRow> fft_commands();

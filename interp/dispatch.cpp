@@ -117,7 +117,10 @@ int execute_command(std::string_view text)
     // whole 256-character buffer.
     if (g_input.level == LEVEL_TERMINAL) journal_record(line);
     if (g_input.verbose) term_line(" " + trim_right(line));
-    if (g_input.level == LEVEL_TERMINAL && g_input.timer) sys_timer_start();
+    // Only a line that began with the timer on is timed: TIMER 1 itself
+    // prints nothing, the lines after it each end with the timer line.
+    const bool timed = g_input.level == LEVEL_TERMINAL && g_input.timer;
+    if (timed) sys_timer_start();
     disp_set_cursor_all(2);
     if (g_gui.config_graph) gui_busy_cursor_on();
 
@@ -130,7 +133,7 @@ int execute_command(std::string_view text)
                     disp_refresh_all();
                     g_windows.refresh = 0;
                 }
-                if (g_input.timer) sys_timer_report();
+                if (timed && g_input.timer) sys_timer_report();
                 if (g_gui.config_graph) box_zoom_reset_readout();
                 return finish(ST_OK);
             }

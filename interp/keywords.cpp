@@ -18,6 +18,7 @@ const TableFn kTables[] = {
     reorder_commands,
     buffer_commands,
     format_file_commands,
+    fft_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

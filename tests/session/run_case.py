@@ -17,9 +17,13 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
   === program NAME          the executable to run (default orvu)
   === timeout SECONDS       time limit (default 60)
 
-Lines before the first section are comments. Trailing blanks of every line
-are ignored in comparisons. A line "...\n" in an expected section matches
-any number of lines.
+Lines before the first section are comments; any other section kind is
+refused. Trailing blanks of every line are ignored in comparisons. A line
+"..." in an expected section matches any number of lines.
+
+The case fails on a difference (a unified diff is printed), on another exit
+status or a death by a signal, on a sanitizer report on standard error, and
+when the program runs past the time limit.
 """
 import argparse
 import difflib
@@ -61,23 +65,22 @@ def norm(text):
 
 
 def match(expected, actual):
-    """Line match where a lone "..." line matches any run of lines."""
-    memo = {}
-
-    def go(i, j):
-        key = (i, j)
-        if key in memo:
-            return memo[key]
-        if i == len(expected):
-            r = j == len(actual)
-        elif expected[i] == "...":
-            r = any(go(i + 1, k) for k in range(j, len(actual) + 1))
+    """Line match where a lone "..." line matches any run of lines. Row by
+    row over the expected lines, so long outputs need no deep recursion."""
+    m = len(actual)
+    ok = [True] + [False] * m          # ok[j]: lines so far match actual[:j]
+    for e in expected:
+        new = [False] * (m + 1)
+        if e == "...":
+            run = False
+            for j in range(m + 1):
+                run = run or ok[j]
+                new[j] = run
         else:
-            r = j < len(actual) and expected[i] == actual[j] and go(i + 1, j + 1)
-        memo[key] = r
-        return r
-
-    return go(0, 0)
+            for j in range(1, m + 1):
+                new[j] = ok[j - 1] and actual[j - 1] == e
+        ok = new
+    return ok[m]
 
 
 def expand(expected, actual):

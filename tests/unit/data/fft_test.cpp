@@ -375,6 +375,33 @@ TEST(Fft, RowsColumnsBitForBitAsWritten)
         }
 }
 
+TEST(Fft, ComplexMatrixKeepsOddCountsWhole)
+{
+    // Rows pass over 3 rows; column pass over 5 word columns of 2 points.
+    struct Case {
+        int n1, n2, code;
+    };
+    const Case cases[] = {{3, 8, 1}, {1, 16, 1}, {4, 5, 2}, {8, 3, 2}};
+    for (const auto& c : cases) {
+        const V x = random_data(std::size_t(c.n1) * c.n2, unsigned(c.n1 * 7 + c.n2));
+        V got = x;
+        fft_complex_matrix(got.data(), c.n1, c.n2, 1, c.code);
+        V want = x;
+        if (c.code == 1) {
+            for (int i = 0; i < c.n1; ++i) ref_fft_complex(want.data() + std::size_t(i) * c.n2, c.n2 / 2, 1);
+        } else {
+            for (int col = 0; col < c.n2; ++col) {
+                V v(static_cast<std::size_t>(c.n1));
+                for (int i = 0; i < c.n1; ++i) v[i] = want[std::size_t(i) * c.n2 + col];
+                ref_fft_complex(v.data(), c.n1 / 2, 1);
+                for (int i = 0; i < c.n1; ++i) want[std::size_t(i) * c.n2 + col] = v[i];
+            }
+        }
+        EXPECT_TRUE(same_bits(got, want)) << c.n1 << "x" << c.n2 << " code " << c.code;
+        EXPECT_FALSE(same_bits(got, x)) << c.n1 << "x" << c.n2;
+    }
+}
+
 TEST(Fft, InterruptStopsTheDrivers)
 {
     const int n1 = 8, n2 = 64;

@@ -1,0 +1,254 @@
+// Macro files: the search along the macro path, jumps to a line through the
+// line index, label search, and read errors inside a macro.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "interp/dispatch.hpp"
+#include "lang/input.hpp"
+#include "lang/macro.hpp"
+#include "lang/status.hpp"
+#include "lang/vars.hpp"
+#include "tests/unit/lang/input_fixture.hpp"
+
+using namespace orvu_test;
+
+namespace {
+
+class MacroFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_input();
+        var_init();
+    }
+    void TearDown() override { reset_input(); }
+
+    // Opens text as the macro file of level 21 and enters that level.
+    void enter(const std::string& text)
+    {
+        ASSERT_TRUE(channel_open(21, dir_.write("m.g", text), "r"));
+        g_input.level = 21;
+        g_input.context = 21;
+        g_input.line_number[21] = 0;
+    }
+    long lines_read() { return channel(21).lines_read; }
+
+    TempDir dir_;
+};
+
+// Ten lines "L1" to "L10".
+std::string ten_lines()
+{
+    std::string t;
+    for (int i = 1; i <= 10; ++i) t += "L" + std::to_string(i) + "\n";
+    return t;
+}
+
+TEST_F(MacroFile, SearchOrder)
+{
+    TempDir home, a, b, data;
+    home.write("macro/only_home.g", "");
+    data.write("macro/only_data.g", "");
+    a.write("both.g", "");
+    b.write("both.g", "");
+    b.write("only_b.g", "");
+    std::filesystem::create_directories(a.file("dir.g"));
+    data.write("macro/dir.g", "");
+    setenv("ORVU_DATADIR", data.path().c_str(), 1);
+    g_input.home = home.path() + "   ";
+
+    struct Case {
+        std::string path;   // macro path
+        std::string name;
+        std::string found;  // the file opened, blank when none
+    };
+    const Case cases[] = {
+        {a.path() + " " + b.path(), "both.g", a.file("both.g")},
+        {a.path() + "  " + b.path() + " ", "only_b.g", b.file("only_b.g")},
+        {a.path() + " " + b.path(), "only_home.g", ""},
+        {a.path() + " " + b.path(), b.file("only_b.g") + "  ", b.file("only_b.g")},
+        // a blank path searches HOME's macro folder, then the data directory's
+        {"  ", "only_home.g", home.file("macro/only_home.g")},
+        {"", "only_data.g", data.file("macro/only_data.g")},
+        {"", "both.g", ""},
+        // a directory of that name is no macro file
+        {a.path() + " " + data.file("macro"), "dir.g", data.file("macro/dir.g")},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " : " + c.name);
+        g_input.macro_path = c.path;
+        int st = macro_open_file(c.name, 21);
+        if (c.found.empty()) {
+            EXPECT_EQ(st, ST_ERROR);
+            EXPECT_FALSE(channel_is_open(21));
+        } else {
+            EXPECT_EQ(st, ST_OK);
+            EXPECT_EQ(channel(21).name, c.found);
+        }
+        channel_close(21);
+    }
+    unsetenv("ORVU_DATADIR");
+}
+
+TEST_F(MacroFile, CurrentDirectoryComesFirst)
+{
+    TempDir cwd, pathdir;
+    cwd.write("m.g", "");
+    pathdir.write("m.g", "");
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    g_input.macro_path = pathdir.path();
+    EXPECT_EQ(macro_open_file("m.g", 22), ST_OK);
+    EXPECT_EQ(channel(22).name, "m.g");
+    std::filesystem::current_path(old);
+}
+
+TEST_F(MacroFile, GotoLineSeeksBackThroughTheIndex)
+{
+    enter(ten_lines());
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(input_read_line(0), ST_OK);
+    EXPECT_EQ(g_input.line, "L6");
+    EXPECT_EQ(lines_read(), 6);
+
+    struct Step {
+        int n;
+        const char* line;   // the line buffer afterwards
+        int number;         // line_number afterwards
+        long reads;         // lines read from the file by the jump
+    };
+    const Step steps[] = {
+        {3, "L3", 3, 1},     // back: one seek, one line read
+        {3, "L3", 3, 0},     // the same line: nothing read
+        {8, "L8", 8, 3},     // forward past the known lines: from the last one seen
+        {2, "L2", 2, 1},
+        {7, "L7", 7, 1},     // forward within the known lines: seek
+        {10, "L10", 10, 3},
+        {1, "L1", 1, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.n);
+        long before = lines_read();
+        EXPECT_EQ(macro_goto_line(s.n), ST_OK);
+        EXPECT_EQ(g_input.line, s.line);
+        EXPECT_EQ(g_input.line_number[21], s.number);
+        EXPECT_EQ(lines_read() - before, s.reads);
+    }
+    // reading goes on after the line jumped to
+    EXPECT_EQ(input_read_line(0), ST_OK);
+    EXPECT_EQ(g_input.line, "L2");
+    EXPECT_EQ(g_input.line_number[21], 2);
+}
+
+TEST_F(MacroFile, GotoLineBeyondTheEnd)
+{
+    enter("a\nb\nc\n");
+    EXPECT_EQ(macro_goto_line(7), ST_OK);
+    EXPECT_TRUE(is_blank(g_input.line));
+    EXPECT_EQ(g_input.line_number[21], 4);
+    // the next read ends the macro
+    EXPECT_EQ(input_read_line(0), ST_END_MACRO);
+    // and the file can still be jumped back into
+    EXPECT_EQ(macro_goto_line(2), ST_OK);
+    EXPECT_EQ(g_input.line, "b");
+    EXPECT_EQ(g_input.line_number[21], 2);
+}
+
+TEST_F(MacroFile, GotoLineBlanksControlCharacters)
+{
+    enter("x\ty\x7fz\nnext\n");
+    EXPECT_EQ(macro_goto_line(1), ST_OK);
+    EXPECT_EQ(g_input.line, "x y z");
+}
+
+TEST_F(MacroFile, FindLabel)
+{
+    enter("PRINT a\n"
+          "\n"
+          "   =LOOPS\n"
+          "=loop and other words\n"
+          "=LOOP\n"
+          "=\tEND\n"
+          "PRINT b\n");
+    struct Case {
+        const char* label;
+        int status;
+        int number;   // line_number of the label line
+        const char* line;
+    };
+    const Case cases[] = {
+        {"=LOOP", ST_OK, 4, "=loop and other words"},
+        {"=LOOPS", ST_OK, 3, "   =LOOPS"},
+        {"=LOO", ST_ERROR, 0, ""},
+        {"=NOPE", ST_ERROR, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // start somewhere in the middle: the search starts at the top
+        ASSERT_EQ(macro_goto_line(6), ST_OK);
+        EXPECT_EQ(macro_find_label(c.label), c.status);
+        if (c.status == ST_OK) {
+            EXPECT_EQ(g_input.line_number[21], c.number);
+            EXPECT_EQ(g_input.line, c.line);
+        }
+    }
+    // reading goes on after the label line
+    ASSERT_EQ(macro_find_label("=LOOP"), ST_OK);
+    EXPECT_EQ(input_read_line(0), ST_OK);
+    EXPECT_EQ(g_input.line, "=LOOP");
+    EXPECT_EQ(g_input.line_number[21], 5);
+}
+
+// A stream whose every read fails with the error number 10, the same
+// number as the end-of-macro status.
+ssize_t failing_read(void*, char*, size_t)
+{
+    errno = ECHILD;
+    return -1;
+}
+
+FILE* failing_stream()
+{
+    cookie_io_functions_t io{};
+    io.read = failing_read;
+    return fopencookie(nullptr, "r", io);
+}
+
+TEST_F(MacroFile, ReadErrorIsAnErrorNotTheEnd)
+{
+    static_assert(ECHILD == ST_END_MACRO);
+    channel(21).fp = failing_stream();
+    channel(21).name = "broken.g";
+    g_input.level = 21;
+    g_input.context = 21;
+    EXPECT_EQ(input_read_line(0), ST_ERROR);
+    // the line counts all the same
+    EXPECT_EQ(g_input.line_number[21], 1);
+}
+
+TEST_F(MacroFile, ReadErrorInAMacroUnwinds)
+{
+    channel(21).fp = failing_stream();
+    channel(21).name = "broken.g";
+    g_input.level = 21;
+    g_input.context = 21;
+    g_input.macro_name[21] = "broken.g";
+    int st = 0;
+    std::string out = capture_stdout([&] { st = execute_command(""); });
+    EXPECT_EQ(st, ST_ERROR);
+    EXPECT_EQ(g_input.level, LEVEL_TERMINAL);
+    EXPECT_EQ(out.rfind(" ***Error in reading.\n"
+                        " *** Aborting execution of command file : broken.g\n"
+                        " *** At line :          1\n",
+                        0),
+              0u)
+        << out;
+    EXPECT_FALSE(channel_is_open(21));
+}
+
+} // namespace
