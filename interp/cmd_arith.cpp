@@ -214,11 +214,11 @@ int proj_2d()
     } else {
         return interp_fail("error with value");
     }
-    s.si1_1d = len;
-    s.along_1d = along;
     const int kind = read_projection_kind();
     if (kind < 0) return fail_reading();
     if (kind == 0) return interp_fail("error with value");
+    s.si1_1d = len;
+    s.along_1d = along;
     const int32_t last = code == 1 ? s.si1_2d : s.si2_2d;
     if (kind == 1) mat_project_sum(area_1d(), area_2d(), s.si1_2d, s.si2_2d, code, 1, last);
     else mat_project_max(area_1d(), area_2d(), s.si1_2d, s.si2_2d, code, 1, last);
@@ -242,6 +242,7 @@ int proj_3d()
     default: return interp_fail("error with value");
     }
     if (int64_t(rows) * len > dc_mem_2d()) return interp_fail("Size too big for operation");
+    // The new 2D sizes stay even when the M/S answer is refused.
     s.si1_2d = rows;
     s.si2_2d = len;
     s.plane_axis = axis;
