@@ -6,6 +6,7 @@
 #include "data/work_area.hpp"
 #include "files/format_h.hpp"
 #include "files/read_finish.hpp"
+#include "proc/maxent.hpp"
 #include "gui/gui.hpp"
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
@@ -79,14 +80,14 @@ int cmd_readh()
     switch (dim) {
     case 1: {
         int32_t size = 0;
-        st = file_read_h_1d(data, size, name, g_noise.noise, room, written);
+        st = file_read_h_1d(data, size, name, g_maxent.noise, room, written);
         read_note_extent(1, written);
         if (st == ST_OK) g_spec.si1_1d = size;
         return read_finish(kReadH1d, st);
     }
     case 2: {
         int32_t rows = 0, n = 0;
-        st = file_read_h_2d(data, rows, n, name, g_noise.noise, room, written);
+        st = file_read_h_2d(data, rows, n, name, g_maxent.noise, room, written);
         read_note_extent(2, written);
         if (st == ST_OK) {
             g_spec.si1_2d = rows;
@@ -97,7 +98,7 @@ int cmd_readh()
     }
     case 3: {
         int32_t s1 = 0, s2 = 0, s3 = 0;
-        st = file_read_h_3d(data, s1, s2, s3, name, g_noise.noise, room, written);
+        st = file_read_h_3d(data, s1, s2, s3, name, g_maxent.noise, room, written);
         read_note_extent(3, written);
         if (st == ST_OK) {
             g_spec.si1_3d = s1;
@@ -159,7 +160,7 @@ int cmd_concat()
     room = std::clamp<int64_t>(room, 0, area_capacity(dim) - current);
     int32_t rows = 0, n = 0;
     int64_t written = 0;
-    int st = file_read_h_2d(data, rows, n, name, g_noise.noise, room, written);
+    int st = file_read_h_2d(data, rows, n, name, g_maxent.noise, room, written);
     read_note_extent(dim, current + written);
     if (st != ST_OK) return interp_fail("Error in reading.");
     if (dim == 3) {

@@ -10,7 +10,6 @@
 #include "lang/profile.hpp"
 #include "lang/status.hpp"
 
-NoiseLevel g_noise;
 
 namespace {
 

@@ -17,14 +17,6 @@
 #pragma once
 #include <cstdint>
 
-// $NOISE and $SHIFT as the readers measure them (READH, CONCAT, READV).
-// Kept here until the MaxEnt settings that own them exist; those will take
-// the values over.
-struct NoiseLevel {
-    float noise = 0;   // $NOISE
-    float shift = 0;   // $SHIFT
-};
-extern NoiseLevel g_noise;
 
 enum class WindowReset {
     never,        // the weights are left alone
