@@ -1,6 +1,7 @@
 // Commands that take lines, planes, diagonals and sub-blocks out of the
 // data sets: ROW, COL, VERT, PLANE, DIAG and EXTRACT.
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 #include "data/cube.hpp"
@@ -264,7 +265,9 @@ int extract_3d()
         if (param_get_coordinate(lo[a], a + 1) != ST_OK) return interp_fail("Error in reading.");
     param_push_prompt("to");
     for (int a = 0; a < 3; ++a) {
-        hi[a] = lo[a] + 1;
+        // A lower corner at the largest index has no index above it; it is
+        // refused by the checks below either way.
+        hi[a] = lo[a] < INT32_MAX ? lo[a] + 1 : lo[a];
         if (param_get_coordinate(hi[a], a + 1) != ST_OK) return interp_fail("Error in reading.");
     }
     for (int a = 0; a < 3; ++a) {

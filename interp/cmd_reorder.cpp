@@ -397,8 +397,12 @@ int cmd_modifysize()
     if (param_get_int(n2) != ST_OK) return fail_reading();
     int n3 = s.si3_3d;
     if (param_get_int(n3) != ST_OK) return fail_reading();
-    // Two negative sizes would give a positive product.
-    if (n2 < 1 || n3 < 1 || int64_t(n1) * n2 * n3 != s.size_3d) return interp_fail("error with value");
+    // Two negative sizes would give a positive product; with every size at
+    // least 1, none may exceed the total, which also keeps the product of
+    // three typed sizes from overflowing.
+    const int64_t total = s.size_3d;
+    if (n2 < 1 || n3 < 1 || n1 > total || n2 > total || n3 > total || int64_t(n1) * n2 * n3 != total)
+        return interp_fail("error with value");
     s.si1_3d = n1;
     s.si2_3d = n2;
     s.si3_3d = n3;

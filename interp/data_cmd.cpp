@@ -23,10 +23,7 @@ void dc_data_changed()
 
 void dc_refresh() { g_windows.refresh = 1; }
 
-void dc_print_record(const std::string& record)
-{
-    msg_print(record.empty() ? record : record.substr(1));
-}
+void dc_print_record(const std::string& record) { msg_print(record); }
 
 bool dc_is_pow2(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 

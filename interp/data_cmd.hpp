@@ -15,8 +15,8 @@ int dc_fail_dim(int dim);
 // whoever needs it, and the displays are redrawn after the line.
 void dc_data_changed();
 void dc_refresh();
-// A list-directed line printed through msg_print (its leading blank is
-// the one msg_print adds).
+// A list-directed record printed through msg_print: the record keeps its
+// own leading blank and msg_print adds one more.
 void dc_print_record(const std::string& record);
 
 bool dc_is_pow2(int64_t n);
