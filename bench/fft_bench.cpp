@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -251,24 +252,30 @@ void lengths(benchmark::internal::Benchmark* b)
     for (int64_t n = 256; n <= 65536; n *= 4) b->Arg(n);
 }
 
+// On a shared machine the fastest of several repetitions is the steadiest
+// figure: other load only ever adds time.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 } // namespace
 
-BENCHMARK(BM_copy)->Apply(lengths)->Arg(2 * 65536)->Arg(int64_t(kWords2d));
-BENCHMARK(BM_fft_complex)->Apply(lengths);
-BENCHMARK(BM_fftw_complex)->Apply(lengths);
-BENCHMARK(BM_fft_real)->Apply(lengths);
-BENCHMARK(BM_fftw_real)->Apply(lengths);
-BENCHMARK(BM_fft_complex_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fftw_complex_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fft_real_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fftw_real_2d)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_transpose)
+#define ORVU_BENCH(fn) BENCHMARK(fn)->ComputeStatistics("min", fastest)
+
+ORVU_BENCH(BM_copy)->Apply(lengths)->Arg(2 * 65536)->Arg(int64_t(kWords2d));
+ORVU_BENCH(BM_fft_complex)->Apply(lengths);
+ORVU_BENCH(BM_fftw_complex)->Apply(lengths);
+ORVU_BENCH(BM_fft_real)->Apply(lengths);
+ORVU_BENCH(BM_fftw_real)->Apply(lengths);
+ORVU_BENCH(BM_fft_complex_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+ORVU_BENCH(BM_fftw_complex_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+ORVU_BENCH(BM_fft_real_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+ORVU_BENCH(BM_fftw_real_2d)->Unit(benchmark::kMillisecond);
+ORVU_BENCH(BM_transpose)
     ->Args({1, 1024, 1024, 23})
     ->Args({1, 2048, 512, 23})
     ->Args({64, 64, 64, 12})
     ->Args({64, 64, 64, 13})
     ->Args({64, 64, 64, 23})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fftw_transpose)->Args({1024, 1024})->Args({2048, 512})->Unit(benchmark::kMillisecond);
+ORVU_BENCH(BM_fftw_transpose)->Args({1024, 1024})->Args({2048, 512})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

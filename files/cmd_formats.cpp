@@ -115,6 +115,7 @@ const char* l_failure_text(int st)
     case L_NO_FILE: return "unable to open file";
     case L_TOO_BIG: return "Size too big for operation";
     case L_WRITE_ERROR: return "error in writing";
+    case L_SAME_FILE: return "The data file and the parameter file must be different files";
     default: return "Error in reading.";
     }
 }
@@ -185,10 +186,12 @@ int cmd_readv()
     if (read_data_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     float* data = area_of_dim(dim);
     int32_t blocks = 0, np = 0, itype = 0;
-    int st = file_read_v(data, read_room(dim), blocks, np, name, dim == 1 ? 1 : 0, itype);
+    int64_t written = 0;
+    int st = file_read_v(data, read_room(dim), blocks, np, name, dim == 1 ? 1 : 0, itype, written);
+    // Blocks read before a failure may have reached the DATA area.
+    read_note_extent(dim, written);
     if (st != ST_OK) return read_finish(kReadV, st);
     const int64_t n = (int64_t)blocks * np;
-    read_note_extent(dim, n);
     if (dim == 2) {
         g_spec.si1_2d = blocks;
         g_spec.si2_2d = np;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "data/stats.hpp"
@@ -24,6 +25,13 @@ int os_status()
 void progress_line(int64_t b, int64_t n)
 {
     term_line("+" + fmt_i(b, 6) + fmt_i(n, 6));
+}
+
+// A terminal message written list-directed: the record's own blank comes
+// before the text, which often has a blank of its own.
+void ld_line(std::string_view text)
+{
+    term_line(ListRecord().text(text).str());
 }
 
 // ---- writing ----------------------------------------------------------
@@ -52,8 +60,8 @@ bool put_record(std::FILE* f, const float* v, int64_t n)
 void ask_name_if_blank(std::string& name, std::string& fallback, bool as_message)
 {
     if (!is_blank(name)) return;
-    if (as_message) msg_print("filename:");
-    else term_line(" filename: ");
+    if (as_message) msg_print(" filename:");
+    else ld_line(" filename: ");
     input_read_string_default(fallback);
     name = fallback;
 }
@@ -183,7 +191,7 @@ private:
 
 void report_damage(int64_t record)
 {
-    term_line(ListRecord().text("*** File damaged at record").i(record).str());
+    term_line(ListRecord().text(" *** File damaged at record").i(record).str());
 }
 
 // Opens the file for a reader, asking for the name when it is blank.
@@ -212,7 +220,7 @@ int read_first(RecordReader& in, float* data, int64_t room, const char* too_big,
         return ST_ERROR;
     }
     if (m < 0) {
-        term_line(ListRecord().text("*** Wrong size ").str());
+        ld_line(" *** Wrong size ");
         return ST_ERROR;
     }
     int64_t want = 2 * (int64_t)m;
@@ -221,7 +229,7 @@ int read_first(RecordReader& in, float* data, int64_t room, const char* too_big,
         // Only the part that fits is read, then the record is refused.
         r = in.finish(data, take);
         written = std::max(written, take);
-        term_line(ListRecord().text(too_big).str());
+        ld_line(too_big);
         return ST_ERROR;
     }
     r = in.finish(data, want);
@@ -246,7 +254,7 @@ int read_rows(float* data, int32_t& rows, int32_t& row_length, std::string& name
 
     int32_t n = 0;
     bool have_row = false;
-    st = read_first(in, data, room, "*** File is too big", n, have_row, written);
+    st = read_first(in, data, room, " *** File is too big", n, have_row, written);
     if (st != ST_OK) return st;
 
     int64_t count = have_row ? 1 : 0;
@@ -310,13 +318,13 @@ int file_write_h_1d(const float* data, int32_t size, std::string& name)
     std::FILE* f = create_new(name);
     if (!f) {
         int st = os_status();
-        term_line(" Unable to open the file!");
+        ld_line(" Unable to open the file!");
         return st;
     }
     bool ok = put_record(f, data, size);
     if (std::fclose(f) != 0) ok = false;
     if (!ok) {
-        term_line(" Error in writing the file");
+        ld_line(" Error in writing the file");
         return ST_ERROR;
     }
     return ST_OK;
@@ -342,7 +350,7 @@ int file_read_h_1d(float* data, int32_t& size, std::string& name, float& noise, 
     if (st != ST_OK) return st;
     int32_t n = 0;
     bool have_row = false;
-    st = read_first(in, data, room, "*** Size of FID is too big", n, have_row, written);
+    st = read_first(in, data, room, " *** Size of FID is too big", n, have_row, written);
     if (st != ST_OK) return st;
     size = n;
     term_line(ListRecord().text("size of data: ").i(n).str());
@@ -377,7 +385,7 @@ int file_add_h_1d(float* scratch, float* data, int32_t size, std::string& name, 
     int st = file_read_h_1d(scratch, n, name, noise, room, written);
     if (st != ST_OK) return st;
     if (n != size) {
-        term_line(" Unequal sizes");
+        ld_line(" Unequal sizes");
         return ST_ERROR;
     }
     for (int32_t i = 0; i < size; ++i) data[i] = data[i] + scratch[i];
@@ -394,18 +402,13 @@ int file_add_h_rows(float* scratch, float* data, int32_t rows, int32_t row_lengt
         int32_t m = 0;
         RecordReader::Result res = in.begin(m);
         if (res == RecordReader::end) break;
-        if (res == RecordReader::damaged) {
-            report_damage(i);
-            return ST_ERROR;
-        }
+        // A damaged record is a read error: status 1, the command says so.
+        if (res == RecordReader::damaged) return ST_ERROR;
         if (2 * (int64_t)m != row_length) {
-            term_line(" Unequal sizes");
+            ld_line(" Unequal sizes");
             return ST_ERROR;
         }
-        if (in.finish(scratch, row_length) != RecordReader::good) {
-            report_damage(i);
-            return ST_ERROR;
-        }
+        if (in.finish(scratch, row_length) != RecordReader::good) return ST_ERROR;
         float* row = data + (i - 1) * row_length;
         for (int32_t j = 0; j < row_length; ++j) row[j] = row[j] + scratch[j];
         if (i % 16 == 0) progress_line(i, row_length);

@@ -43,7 +43,9 @@ int file_read_h_3d(float* data, int32_t& size1, int32_t& size2, int32_t& size3,
 // size words of data when it has that many values.
 int file_add_h_1d(float* scratch, float* data, int32_t size, std::string& name, int64_t room);
 // Adds the file's records to the rows of data, row by row, until the data or
-// the file ends. scratch holds one row. Never asks for a name.
+// the file ends. scratch holds one row. Never asks for a name. A record
+// that cannot be read gives 1 without a message; the rows added before it
+// stay added.
 int file_add_h_rows(float* scratch, float* data, int32_t rows, int32_t row_length,
                     const std::string& name);
 

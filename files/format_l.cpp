@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/raw_io.hpp"
@@ -32,6 +33,15 @@ struct Fd {
         return r == 0;
     }
 };
+
+// True when path names the file already open on fd (the same file under
+// any name: the same name, another path to it, or a link).
+bool is_open_file(int fd, const std::string& path)
+{
+    struct stat a, b;
+    if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 } // namespace
 
@@ -65,6 +75,7 @@ int file_read_l(const std::string& name, const std::string& param_name, float* d
     written = 0;
     Fd in(::open(trim_right(name).c_str(), O_RDONLY));
     if (in.fd < 0) return L_NO_FILE;
+    if (is_open_file(in.fd, trim_right(param_name))) return L_SAME_FILE;
     float header[L_HEADER_WORDS];
     if (!raw_read_full(in.fd, header, sizeof header)) return L_SHORT;
 
@@ -96,6 +107,7 @@ int file_write_l(const std::string& name, const std::string& template_name, cons
     {
         Fd tpl(::open(trim_right(template_name).c_str(), O_RDONLY));
         if (tpl.fd < 0) return L_NO_FILE;
+        if (is_open_file(tpl.fd, trim_right(name))) return L_SAME_FILE;
         if (!raw_read_full(tpl.fd, header, sizeof header)) return L_SHORT;
     }
     file_l_stamp(header, rows, len, specw1, specw2);

@@ -23,6 +23,7 @@ enum LStatus : int {
     L_BAD_SIZE = 4,      // the header's sizes are no sizes
     L_TOO_BIG = 5,       // the data would not fit in the room given
     L_WRITE_ERROR = 6,
+    L_SAME_FILE = 7,     // the L file and the parameter file are one file
 };
 
 struct LShape {
@@ -40,12 +41,16 @@ bool file_l_shape(const float* header, LShape& shape);
 void file_l_stamp(float* header, int32_t rows, int32_t len, float specw1, float specw2);
 
 // Reads an L file into data (at most room words), writing its header to a
-// new parameter file (replaced if it exists). itype is always 0. written
+// new parameter file (replaced if it exists, unless it is the L file
+// itself: replacing that would destroy the data before they are read, so
+// it is refused before anything is created). itype is always 0. written
 // receives the words of data the reading may have touched (also when it
 // failed part way).
 int file_read_l(const std::string& name, const std::string& param_name, float* data, int64_t room,
                 int32_t& rows, int32_t& len, int32_t& itype, float& specw1, float& specw2,
                 int64_t& written);
 // Writes rows x len values of data with the header of the template file.
+// An L file that is the template itself is refused, so that the template
+// is never overwritten.
 int file_write_l(const std::string& name, const std::string& template_name, const float* data,
                  int32_t rows, int32_t len, float specw1, float specw2);

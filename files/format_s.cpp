@@ -156,8 +156,10 @@ int file_write_s(const float* data, int64_t planes, int64_t rows, int64_t len,
 
 int file_read_s(const std::string& name) { return text_read_file(name, TextFlavour::s); }
 
-int file_read_s_data(std::FILE* fp, float* data, int64_t rows, int64_t len, double scale)
+int file_read_s_data(std::FILE* fp, float* data, int64_t rows, int64_t len, double scale,
+                     int64_t& written)
 {
+    written = 0;
     progress_start((int)std::min<int64_t>(rows, INT32_MAX));
     std::string line;
     for (int64_t r = 0; r < rows; ++r) {
@@ -169,7 +171,9 @@ int file_read_s_data(std::FILE* fp, float* data, int64_t rows, int64_t len, doub
                 return ST_ERROR;
             }
             int64_t got = 0, bad = 0;
-            if (file_s_decode_line(trim_left(line), scale, row + have, len - have, got, bad) != ST_OK) {
+            int st = file_s_decode_line(trim_left(line), scale, row + have, len - have, got, bad);
+            written = r * len + have + got;
+            if (st != ST_OK) {
                 msg_print("error in data");
                 msg_print("Error in reading value i, j =" + ld_int(have + bad + 1) + ld_int(r + 1));
                 return ST_ERROR;

@@ -42,4 +42,7 @@ int file_write_s(const float* data, int64_t planes, int64_t rows, int64_t len,
 // parameters. Returns 0 or a failure status (messages printed).
 int file_read_s(const std::string& name);
 // The data part: rows rows of len values, from the line after " data:".
-int file_read_s_data(std::FILE* fp, float* data, int64_t rows, int64_t len, double scale);
+// written receives how many words from data on were stored, also when the
+// reading failed part way.
+int file_read_s_data(std::FILE* fp, float* data, int64_t rows, int64_t len, double scale,
+                     int64_t& written);

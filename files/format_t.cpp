@@ -48,8 +48,10 @@ int file_write_t(const float* data, int64_t planes, int64_t rows, int64_t len,
 
 int file_read_t(const std::string& name) { return text_read_file(name, TextFlavour::t); }
 
-int file_read_t_data(std::FILE* fp, float* data, int64_t rows, int64_t len, int64_t room)
+int file_read_t_data(std::FILE* fp, float* data, int64_t rows, int64_t len, int64_t room,
+                     int64_t& written)
 {
+    written = 0;
     if (len == 0) {
         msg_print("size of the aquisition dimension is zero!!!");
         return ST_ERROR;
@@ -71,6 +73,7 @@ int file_read_t_data(std::FILE* fp, float* data, int64_t rows, int64_t len, int6
                 return ST_ERROR;
             }
             row[j] = (float)v;
+            written = r * len + j + 1;
         }
         if (g_interrupt) {
             msg_print("Error in reading the data");

@@ -14,5 +14,7 @@ int file_write_t(const float* data, int64_t planes, int64_t rows, int64_t len,
 int file_read_t(const std::string& name);
 // The data part: rows rows of len values, one per line, into data (room
 // words there). Returns 0, 1 after a message, or 10 at an early end of the
-// file (no message).
-int file_read_t_data(std::FILE* fp, float* data, int64_t rows, int64_t len, int64_t room);
+// file (no message). written receives how many words from data on were
+// stored, also when the reading failed part way.
+int file_read_t_data(std::FILE* fp, float* data, int64_t rows, int64_t len, int64_t room,
+                     int64_t& written);

@@ -64,8 +64,9 @@ void file_v_int_to_float(float* words, int64_t n)
 }
 
 int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, const std::string& name_in,
-                int first_only, int32_t& itype)
+                int first_only, int32_t& itype, int64_t& written)
 {
+    written = 0;
     const std::string name = trim_right(name_in);
     term_line("File-name is: " + name);
     int fd = ::open(name.c_str(), O_RDONLY);
@@ -117,6 +118,7 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
             return ST_ERROR;
         }
         float* row = buffer + (b - 1) * h.np;
+        written = b * h.np;
         if (!raw_read_full(fd, row, (size_t)h.np * V_POINT_BYTES)) {
             term_line(printf_text("read error 3 %lld", b));
             ::close(fd);

@@ -36,6 +36,8 @@ void file_v_int_to_float(float* words, int64_t n);
 
 // Reads the blocks of a V file into buffer, block b (1-based) as the row at
 // word (b-1) x np, at most room words. first_only 1 reads the first block
-// only. Prints its messages on standard output; returns 0 or 1.
+// only. written receives how many words from buffer on may have been
+// touched, also when the reading failed part way. Prints its messages on
+// standard output; returns 0 or 1.
 int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, const std::string& name,
-                int first_only, int32_t& itype);
+                int first_only, int32_t& itype, int64_t& written);

@@ -89,8 +89,10 @@ int read_data_s(std::FILE* fp, const Work& w)
         return ST_ERROR;
     }
     set_params(dim, w.h, g_spec.itype_2d);
-    int st = file_read_s_data(fp, area_of_dim(dim), rows, len, (double)g_spec.absmax / w.normalisation);
-    read_note_extent(dim, rows * len);
+    int64_t written = 0;
+    int st = file_read_s_data(fp, area_of_dim(dim), rows, len, (double)g_spec.absmax / w.normalisation,
+                              written);
+    read_note_extent(dim, written);
     return st;
 }
 
@@ -100,8 +102,9 @@ int read_data_t(std::FILE* fp, const Work& w)
     int64_t rows = 0, len = 0;
     text_data_shape(dim, w.h.size, rows, len);
     const int64_t room = data_room(dim);
-    int st = file_read_t_data(fp, area_of_dim(dim), rows, len, room);
-    if (len > 0 && rows <= room / len) read_note_extent(dim, rows * len);
+    int64_t written = 0;
+    int st = file_read_t_data(fp, area_of_dim(dim), rows, len, room, written);
+    read_note_extent(dim, written);
     if (st == ST_OK) set_params(dim, w.h, w.h.itype);
     return st;
 }
@@ -153,7 +156,8 @@ bool take_value(std::FILE* fp, TextKey key, TextFlavour flavour, Work& w)
                                         TextKey::offset1, TextKey::offset2, TextKey::offset3};
         int k = (int)(std::find(std::begin(order), std::end(order), key) - std::begin(order));
         bool width = k < 3;
-        (width ? w.h.specw : w.h.offset)[k % 3] = (float)x;
+        float* field = width ? w.h.specw : w.h.offset;
+        field[k % 3] = (float)x;
         msg_print(std::string(width ? " spectral width in dim" : " offset in dim") +
                   std::to_string(k % 3 + 1) + ":" + fmt_g((float)x, 15, 8));
         return true;
@@ -245,7 +249,7 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
         }
         if (st != ST_OK) {
             msg_print("Error in reading file " + name);
-            return stop(st);
+            return stop(is_s ? st : ST_ERROR);
         }
         if (is_blank(line)) continue;
         const TextKey key = text_key_of(line, flavour);

@@ -92,6 +92,9 @@ int cmd_if()
     for (;;) {
         bool truth = false;
         if (read_condition(truth) != ST_OK) return interp_fail("Error in reading.");
+        // The line as typed from the word on: a "\" that ends it asks for
+        // the next line even when the word is its last one.
+        std::string typed = g_input.line;
         std::string word;
         if (param_get_string(word) != ST_OK) return interp_fail("Error in reading.");
         if (upper(word) != "THEN") {
@@ -100,7 +103,7 @@ int cmd_if()
                 return ST_OK;
             }
             // Dropped with the lines it continues on.
-            std::string tail = is_blank(g_input.line) ? word : g_input.line;
+            std::string tail = !is_blank(g_input.line) ? g_input.line : trim(typed) == "\\" ? word : typed;
             while (last_nonblank(tail) == '\\') {
                 if (input_read_line(1) != ST_OK) break;
                 tail = g_input.line;

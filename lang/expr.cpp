@@ -148,7 +148,7 @@ private:
 
     int report()
     {
-        msg_print(ex_);
+        msg_print(trim_right(ex_));
         msg_print(std::string(pos_, '-') + "^");
         return ST_ERROR;
     }
@@ -334,6 +334,7 @@ private:
     bool operation(int code, const std::vector<std::string>& a, std::string& r)
     {
         switch (code) {
+        case U_PLUS: r = a[0]; return true;   // the operand as it is, text or number
         case CONCAT: r = trim_right(a[0]) + trim_right(a[1]); return true;
         case CONCAT_BLANK: r = trim_right(a[0]) + " " + trim_right(a[1]); return true;
         case S_EQ: r = truth(trim_right(unprotect(a[0])) == trim_right(unprotect(a[1]))); return true;
@@ -344,7 +345,6 @@ private:
         if (!numbers(a, v)) return false;
         double x = v[0], y = v[1];
         switch (code) {
-        case U_PLUS: r = number_text(x); return true;
         case U_MINUS: r = number_text(-x); return true;
         case NOT: r = truth(x == 0.0); return true;
         case ADD: r = number_text(x + y); return true;

@@ -156,7 +156,10 @@ int input_next_word(std::string_view line_in, std::string& word, size_t& end, in
             // keys are upper-cased with their name
             std::string index = name.substr(ob + 1, cb - ob - 1);
             std::string result;
-            if (expr_evaluate(index, result) != ST_OK) return ST_ERROR;
+            if (expr_evaluate(index, result) != ST_OK) {
+                msg_print("Variable not found " + name);
+                return ST_ERROR;
+            }
             name = name.substr(0, ob) + "[" + trim_right(result) + "]";
         }
         if (var_get(name, g_input.context, word) != ST_OK) {

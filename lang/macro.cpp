@@ -131,24 +131,27 @@ int macro_read_next(std::string& text) { return read_indexed(g_input.level, text
 namespace {
 
 // A skipped IF opens a block only when THEN follows its condition. The
-// condition is passed over unevaluated; so is a word that would need
-// evaluating, which therefore never reads as THEN.
+// condition is passed over unevaluated; the word after it is read as a
+// parameter (quotes removed, a "$" word replaced, an expression evaluated,
+// a lone "\" continued on the next line). A line that is not run never
+// asks the user, never takes a word of the macro's arguments and never
+// reads a line of an OPENed file: such a word opens nothing.
 bool if_opens_block(const std::string& rest)
 {
     std::string cond;
     size_t end = 0;
     if (input_next_word(rest, cond, end, 1) != ST_OK) return false;
     std::string after = trim_left(rest.substr(std::min(end, rest.size())));
-    if (after.empty() || after[0] == '$' || after[0] == '(') return false;
+    if (is_blank(after)) return false;
+    if (after.size() >= 2 && after[0] == '$' && after[1] == '_' && (after.size() == 2 || after[2] == ' '))
+        return false;
+    if (after.size() >= 2 && after[0] == '<' && after[1] != '=' && after[1] != ' ') return false;
+    std::string saved = g_input.line;
+    g_input.line = after;
     std::string word;
-    if (after[0] == '\'' || after[0] == '"') {
-        size_t q = after.find(after[0], 1);
-        if (q == std::string::npos) return false;
-        word = after.substr(1, q - 1);
-    } else {
-        word = after.substr(0, after.find(' '));
-    }
-    return upper(word) == "THEN";
+    int st = param_get_string(word);
+    g_input.line = saved;
+    return st == ST_OK && upper(trim(word)) == "THEN";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // makes a reader store past the room it was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -300,7 +301,10 @@ TEST_F(FormatFiles, VReadsBlocksAsRows)
         write(path("f.fid"), v_file(3, 6, c.status, c.nbheaders));
         std::vector<float> out(20, -1.0f);
         int32_t nb = 0, np = 0, itype = -1;
-        ASSERT_EQ(file_read_v(out.data(), 20, nb, np, path("f.fid"), c.first_only, itype), 0) << c.name;
+        int64_t written = -1;
+        ASSERT_EQ(file_read_v(out.data(), 20, nb, np, path("f.fid"), c.first_only, itype, written), 0)
+            << c.name;
+        EXPECT_EQ(written, (int64_t)nb * 6) << c.name;
         EXPECT_EQ(nb, c.want_blocks) << c.name;
         EXPECT_EQ(np, 6) << c.name;
         EXPECT_EQ(itype, c.want_itype) << c.name;
@@ -318,7 +322,9 @@ TEST_F(FormatFiles, VTruncatesToRoom)
     write(path("f.fid"), v_file(5, 4, 0x19, 1));
     std::vector<float> out(16, -1.0f);
     int32_t nb = 0, np = 0, itype = 0;
-    ASSERT_EQ(file_read_v(out.data(), 11, nb, np, path("f.fid"), 0, itype), 0);
+    int64_t written = -1;
+    ASSERT_EQ(file_read_v(out.data(), 11, nb, np, path("f.fid"), 0, itype, written), 0);
+    EXPECT_EQ(written, 8);
     EXPECT_EQ(nb, 2);   // 11 div 4
     for (int i = 8; i < 16; ++i) EXPECT_EQ(out[i], -1.0f);
 }
@@ -329,6 +335,7 @@ TEST_F(FormatFiles, VRefusesWhatItCannotStore)
         const char* name;
         Bytes file;
         int64_t room;
+        int64_t written;   // words the failed read may have touched
     };
     Bytes two_byte = v_header(1, 4, 2, 0x11, 1);
     two_byte.insert(two_byte.end(), 28 + 8, 0);
@@ -337,25 +344,31 @@ TEST_F(FormatFiles, VRefusesWhatItCannotStore)
     Bytes truncated = v_file(2, 4, 0x19, 1);
     truncated.resize(truncated.size() - 3);
     const Case cases[] = {
-        {"two-byte points", two_byte, 16},
-        {"block larger than the room", v_file(1, 8, 0x19, 1), 7},
-        {"np of two thousand million", huge_np, 16},
-        {"negative np", v_header(1, -4, 4, 0x19, 1), 16},
-        {"no blocks", v_header(0, 4, 4, 0x19, 1), 16},
-        {"negative block count", v_header(-3, 4, 4, 0x19, 1), 16},
-        {"short file header", Bytes(20, 0), 16},
-        {"file ends inside a block", truncated, 16},
+        {"two-byte points", two_byte, 16, 0},
+        {"block larger than the room", v_file(1, 8, 0x19, 1), 7, 0},
+        {"np of two thousand million", huge_np, 16, 0},
+        {"negative np", v_header(1, -4, 4, 0x19, 1), 16, 0},
+        {"no blocks", v_header(0, 4, 4, 0x19, 1), 16, 0},
+        {"negative block count", v_header(-3, 4, 4, 0x19, 1), 16, 0},
+        {"short file header", Bytes(20, 0), 16, 0},
+        // the first block is stored, the second one in part
+        {"file ends inside a block", truncated, 16, 8},
     };
     for (const auto& c : cases) {
         write(path("bad.fid"), c.file);
         std::vector<float> out(24, -1.0f);
         int32_t nb = 0, np = 0, itype = 0;
-        EXPECT_EQ(file_read_v(out.data(), c.room, nb, np, path("bad.fid"), 0, itype), 1) << c.name;
-        for (int64_t i = c.room; i < 24; ++i) EXPECT_EQ(out[i], -1.0f) << c.name;
+        int64_t written = -1;
+        EXPECT_EQ(file_read_v(out.data(), c.room, nb, np, path("bad.fid"), 0, itype, written), 1)
+            << c.name;
+        EXPECT_EQ(written, c.written) << c.name;
+        for (int64_t i = std::max(c.room, c.written); i < 24; ++i) EXPECT_EQ(out[i], -1.0f) << c.name;
     }
     int32_t nb = 0, np = 0, itype = 0;
     float w[4];
-    EXPECT_EQ(file_read_v(w, 4, nb, np, path("missing.fid"), 0, itype), 1);
+    int64_t written = -1;
+    EXPECT_EQ(file_read_v(w, 4, nb, np, path("missing.fid"), 0, itype, written), 1);
+    EXPECT_EQ(written, 0);
 }
 
 // ---- M --------------------------------------------------------------------

@@ -168,7 +168,7 @@ TEST_F(HFileTest, WritersRefuseAnExistingFileAndLeaveItAlone)
     };
     const Case cases[] = {
         {"1D", [](const float* d, std::string& n) { return file_write_h_1d(d, 4, n); },
-         " Unable to open the file!\n"},
+         "  Unable to open the file!\n"},
         {"2D", [](const float* d, std::string& n) { return file_write_h_2d(d, 2, 2, n); },
          " *** Unable to open the file! "},
         {"3D", [](const float* d, std::string& n) { return file_write_h_3d(d, 1, 2, 2, n); },
@@ -233,35 +233,35 @@ std::vector<RowsCase> rows_cases()
         {"an empty file gives no rows", {}, 100, 0, 0, 0, {}, " size of data in dim 1 and 2: 0  0",
          false},
         {"a negative count is refused", record(12, -1, {1, 2}, 12), 100, 1, 0, 0, {},
-         " *** Wrong size \n", false},
+         "  *** Wrong size \n", false},
         {"a first record larger than the room is refused", row(ramp(6, 1)), 4, 1, 0, 0, ramp(4, 1),
-         " *** File is too big\n", false},
+         "  *** File is too big\n", false},
         {"a second record cut short keeps the first row",
          [] {
              Bytes b = cat({row(ramp(4, 1)), row(ramp(4, 5))});
              b.resize(b.size() - 6);
              return b;
          }(),
-         100, 0, 1, 4, ramp(4, 1), " *** File damaged at record 2\n", false},
+         100, 0, 1, 4, ramp(4, 1), "  *** File damaged at record 2\n", false},
         {"a first record cut short is refused",
          [] {
              Bytes b = row(ramp(4, 1));
              b.resize(b.size() - 3);
              return b;
          }(),
-         100, 1, 0, 0, {}, " *** File damaged at record 1\n", false},
+         100, 1, 0, 0, {}, "  *** File damaged at record 1\n", false},
         {"a count beyond the record length is refused", record(12, 50, {1, 2}, 12), 1000, 1, 0, 0,
-         {}, " *** File damaged at record 1\n", false},
+         {}, "  *** File damaged at record 1\n", false},
         {"a length word beyond the file is refused", record(4000, 2, {1, 2, 3, 4}, 4000), 1000, 1, 0,
-         0, {}, " *** File damaged at record 1\n", false},
+         0, {}, "  *** File damaged at record 1\n", false},
         {"a length word below the count's size is refused", record(2, 0, {}, 2), 1000, 1, 0, 0, {},
-         " *** File damaged at record 1\n", false},
+         "  *** File damaged at record 1\n", false},
         {"trailing length differing from the leading one is refused",
-         record(20, 2, {1, 2, 3, 4}, 24), 100, 1, 0, 0, {}, " *** File damaged at record 1\n",
+         record(20, 2, {1, 2, 3, 4}, 24), 100, 1, 0, 0, {}, "  *** File damaged at record 1\n",
          false},
         {"a few stray bytes after the last record end the data",
          cat({row(ramp(2, 1)), Bytes{9, 9}}), 100, 0, 1, 2, ramp(2, 1),
-         " *** File damaged at record 2\n", false},
+         "  *** File damaged at record 2\n", false},
     };
 }
 
@@ -376,7 +376,7 @@ TEST_F(HFileTest, Read1dTooBigReadsOnlyTheRoom)
     std::string name = p;
     testing::internal::CaptureStdout();
     EXPECT_EQ(file_read_h_1d(buf.data(), size, name, noise, 4, written), 1);
-    EXPECT_EQ(captured(), " *** Size of FID is too big\n");
+    EXPECT_EQ(captured(), "  *** Size of FID is too big\n");
     EXPECT_EQ(size, 3);
     EXPECT_EQ(written, 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(buf[(size_t)i], 1.0f + (float)i);
@@ -403,7 +403,7 @@ TEST_F(HFileTest, ReadersRememberTheLastNameAsTheirDefault)
     std::string out = captured();
     EXPECT_EQ(blank, p);
     EXPECT_EQ(buf[1], 8.0f);
-    EXPECT_NE(out.find(" filename: \n " + p + "   "), std::string::npos) << out;
+    EXPECT_NE(out.find("  filename: \n " + p + "   "), std::string::npos) << out;
 }
 
 // ---- adding -------------------------------------------------------------
@@ -426,10 +426,17 @@ TEST_F(HFileTest, AddRowsTable)
         {"fewer records change the first rows only", cat({row({1, 2})}), 0,
          {11, 13, 20, 21, 30, 31}, ""},
         {"an unequal record stops, earlier rows stay added", cat({row({1, 2}), row({3, 4, 5, 6})}),
-         1, {11, 13, 20, 21, 30, 31}, " Unequal sizes\n"},
+         1, {11, 13, 20, 21, 30, 31}, "  Unequal sizes\n"},
+        // A read error has no message of its own: the command reports it.
         {"a damaged record fails, earlier rows stay added",
-         cat({row({1, 2}), record(12, 1, {3, 4}, 99)}), 1, {11, 13, 20, 21, 30, 31},
-         " *** File damaged at record 2\n"},
+         cat({row({1, 2}), record(12, 1, {3, 4}, 99)}), 1, {11, 13, 20, 21, 30, 31}, ""},
+        {"a record cut short fails, earlier rows stay added",
+         [] {
+             Bytes b = cat({row({1, 2}), row({3, 4})});
+             b.resize(b.size() - 5);
+             return b;
+         }(),
+         1, {11, 13, 20, 21, 30, 31}, ""},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -442,9 +449,7 @@ TEST_F(HFileTest, AddRowsTable)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(st, c.status);
         EXPECT_EQ(data, c.after);
-        if (*c.message) {
-            EXPECT_EQ(out, c.message);
-        }
+        EXPECT_EQ(out, c.message);
     }
 }
 
@@ -460,7 +465,7 @@ TEST_F(HFileTest, Add1dNeedsTheSameSize)
     EXPECT_EQ(file_add_h_1d(scratch.data(), data.data(), 4, other, 8), 1);
     std::string out = captured();
     EXPECT_EQ(data, (std::vector<float>{11, 22, 33, 44}));
-    EXPECT_NE(out.find(" Unequal sizes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Unequal sizes\n"), std::string::npos) << out;
 }
 
 // ---- the noise estimate -------------------------------------------------

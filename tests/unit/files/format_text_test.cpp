@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "files/format_s.hpp"
+#include "files/format_t.hpp"
 #include "files/text_format.hpp"
 
 namespace {
@@ -128,6 +130,66 @@ TEST(SCodes, DecodeScalesByMaxOverNormalisation)
     ASSERT_EQ(file_s_decode_line("0000G+00008-", 3.0 / 268435456.0, out, 2, n, bad), 0);
     EXPECT_EQ(out[0], 3.0f);
     EXPECT_EQ(out[1], -1.5f);
+}
+
+// The data parts report how far they stored, also when they fail part way:
+// a read that stops early must not count as having reached the words it
+// never wrote.
+struct DataPartCase {
+    const char* name;
+    const char* text;
+    int64_t rows, len;
+    int status;
+    std::vector<float> stored;   // the words written, in order
+};
+
+std::vector<float> read_part(bool s_format, const DataPartCase& c, int& st, int64_t& written)
+{
+    std::string text = c.text;
+    std::FILE* fp = fmemopen(text.data(), text.size(), "r");
+    std::vector<float> out(16, -7.0f);
+    testing::internal::CaptureStdout();
+    st = s_format ? file_read_s_data(fp, out.data(), c.rows, c.len, 1.0, written)
+                  : file_read_t_data(fp, out.data(), c.rows, c.len, 16, written);
+    testing::internal::GetCapturedStdout();
+    std::fclose(fp);
+    return out;
+}
+
+void check_part(bool s_format, const DataPartCase& c)
+{
+    int st = -1;
+    int64_t written = -1;
+    std::vector<float> out = read_part(s_format, c, st, written);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(st, c.status);
+    EXPECT_EQ(written, (int64_t)c.stored.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i], i < c.stored.size() ? c.stored[i] : -7.0f) << i;
+}
+
+TEST(SDataPart, StoredExtent)
+{
+    const DataPartCase cases[] = {
+        {"whole", " 1+2+\n 3+4+\n", 2, 2, 0, {1, 2, 3, 4}},
+        {"row over two lines", " 1+2+\n 3+\n 4+5+6+\n", 2, 3, 0, {1, 2, 3, 4, 5, 6}},
+        {"damaged code in row 2", " 1+2+3+\n 1+#+\n", 3, 3, 1, {1, 2, 3, 1}},
+        {"file ends in row 2", " 1+2+3+\n", 3, 3, 1, {1, 2, 3}},
+        {"damage at once", " #+\n", 4, 4, 1, {}},
+    };
+    for (const auto& c : cases) check_part(true, c);
+}
+
+TEST(TDataPart, StoredExtent)
+{
+    const DataPartCase cases[] = {
+        {"whole", "1\n2\n-3.5\n4\n", 2, 2, 0, {1, 2, -3.5f, 4}},
+        {"unreadable value", "1\n2\n3\nx\n", 2, 3, 1, {1, 2, 3}},
+        {"early end of the file", "1\n2\n", 2, 2, TEXT_EOF, {1, 2}},
+        {"zero row length", "1\n", 2, 0, 1, {}},
+        {"too big for the room", "1\n", 5, 4, 1, {}},
+    };
+    for (const auto& c : cases) check_part(false, c);
 }
 
 TEST(TextHeader, Keys)

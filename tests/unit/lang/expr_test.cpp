@@ -215,6 +215,10 @@ TEST_F(Expr, Texts)
         {"HEAD('one two')", "one", ""},
         {"TAIL('one two three')", "two three", ""},
         {"TAIL('one')", "", ""},
+        // unary + leaves its operand as it is, text or number
+        {"+'abc'", "abc", ""},
+        {"+'a ' // 'b'", "a b", ""},
+        {"+007", "7", ""},
     };
     run(cases);
 }
@@ -284,6 +288,8 @@ TEST_F(Expr, VariablesElementsAndArrays)
         {"$a[$N-3] // '!'", "two!", ""},
         {"$VAR_MAX", "        1000", ""},
         {"$VAR_MAX/10", "100", ""},
+        {"+$VAR_MAX", "        1000", ""},   // unary + keeps the padding
+        {"-$VAR_MAX", "-1000", ""},
         {"EXIST('A[2]')", "1", ""},
         {"EXIST('a[]')", "1", ""},
         {"EXIST('N')", "1", ""},

@@ -9,6 +9,7 @@
 #include "lang/input.hpp"
 #include "lang/macro.hpp"
 #include "lang/status.hpp"
+#include "lang/vars.hpp"
 #include "tests/unit/lang/input_fixture.hpp"
 
 using namespace orvu_test;
@@ -45,7 +46,7 @@ const Row kRows[] = {
     {"one-line IF opens nothing", "IF 1 PRINT a\nIF (1) ENDIF\nENDIF\n", 1, ST_OK, 0, 4, ""},
     {"IF without a word after it", "IF 1\nENDIF\n", 1, ST_OK, 0, 3, ""},
     {"quoted THEN opens", "IF $x 'then'\nENDIF\nENDIF\n", 1, ST_OK, 0, 4, ""},
-    {"THEN from a variable is not evaluated", "IF 1 $then\nENDIF\n", 1, ST_OK, 0, 3, ""},
+    {"a missing variable after the condition opens nothing", "IF 1 $nothen\nENDIF\n", 1, ST_OK, 0, 3, ""},
     {"expression condition with blanks", "IF ( $a == 1 ) THEN\nENDIF\nENDIF\n", 1, ST_OK, 0, 4, ""},
     {"keywords only as first word", "PRINT ENDIF\n; ENDIF\n=ENDIF\nENDIFX\nENDIF\n", 1, ST_OK, 0, 6, ""},
     {"control characters are blanks", "ENDIF\tx\n", 1, ST_OK, 0, 2, " x"},
@@ -104,6 +105,56 @@ TEST_F(MacroSkip, JumpBackAfterASkip)
     EXPECT_EQ(g_input.line_number[21], 5);
     ASSERT_EQ(macro_goto_line(3), ST_OK);
     EXPECT_EQ(g_input.line, "B");
+}
+
+// The word after a skipped IF's condition is read as a parameter: a "$"
+// word or an expression giving THEN opens a block, and a lone "\" takes
+// the next line. A skipped line never prompts, and never consumes a macro
+// argument or a line of an OPENed file.
+TEST_F(MacroSkip, WordAfterTheConditionOfASkippedIf)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        int line;   // line of the accepted ENDIF (mode 1)
+    };
+    const Case cases[] = {
+        {"variable holding THEN", "IF 1 $w_then\nENDIF\nENDIF\n", 4},
+        {"variable holding a command", "IF 1 $w_cmd\nENDIF\n", 3},
+        {"expression giving THEN", "IF 1 ('th' // 'en')\nENDIF\nENDIF\n", 4},
+        {"THEN on a continuation line", "IF 1 \\\nTHEN\nENDIF\nENDIF\n", 5},
+        {"ENDIF on a continuation line belongs to the IF", "IF 1 \\\nENDIF\nENDIF\n", 4},
+        {"macro argument not taken", "IF 1 $_\nENDIF\n", 3},
+        {"OPENed file not read", "IF 1 <f.txt\nENDIF\n", 3},
+        {"nothing after the condition", "IF 1\nENDIF\n", 3},
+    };
+    var_init();
+    var_set("$W_THEN", 21, "then");
+    var_set("$W_CMD", 21, "PRINT");
+    std::string text = dir_.write("f.txt", "THEN\n");
+    for (const Case& c : cases) {
+        std::string path = dir_.write("m.g", std::string("START\n") + c.body);
+        ASSERT_TRUE(channel_open(21, path, "r"));
+        ASSERT_TRUE(channel_open(30, text, "r"));
+        channel(30).name = "f.txt";
+        g_input.level = g_input.context = 21;
+        g_input.line_number[21] = 0;
+        g_input.macro_args[21] = "THEN";
+        ASSERT_EQ(input_read_line(0), ST_OK);
+        g_input.line = "rest of the IF line";
+        StdinFeed answer("THEN\n");
+        int elsif = 0, st = ST_ERROR;
+        EXPECT_EQ(capture_stdout([&] { st = macro_skip_block(1, elsif); }), "") << c.name;
+        EXPECT_EQ(st, ST_OK) << c.name;
+        EXPECT_EQ(g_input.line_number[21], c.line) << c.name;
+        EXPECT_EQ(g_input.macro_args[21], "THEN") << c.name;
+        std::string first;
+        EXPECT_EQ(channel_read_line(30, first), ST_OK) << c.name;
+        EXPECT_EQ(first, "THEN") << c.name;
+        channel_close(21);
+        channel_close(30);
+    }
+    var_init();
 }
 
 } // namespace
