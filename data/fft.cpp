@@ -495,10 +495,35 @@ void real_row(float* x, Idx n, int r, int s)
     const float c1 = 0.5f;
     const float c2 = -0.5f * float(s);
     const float* tw = stage_twiddles(r, log2_of(n));
-    for (Idx i = 2; i <= nc / 2 + 1; ++i) {
-        const Idx i1 = 2 * i - 2;       // 0-based words of bin i-1
-        const Idx i3 = n + 2 - 2 * i;   // and of bin nc-i+1
-        real_pair(x[i1], x[i1 + 1], x[i3], x[i3 + 1], c1, c2, tw[2 * (i - 1)], tw[2 * (i - 1) + 1]);
+    // Bins k and nc-k for k = 1 .. nc/2, two k at a time while the four
+    // bins are distinct, then one at a time up to the middle bin.
+    Idx k = 1;
+    if (nc >= 8) {
+        const V4 c1v = splat(c1);
+        const V4 c2v{-c2, c2, -c2, c2};
+        const I4 neg_re{INT32_MIN, 0, INT32_MIN, 0}, neg_im{0, INT32_MIN, 0, INT32_MIN};
+        for (; 2 * k + 2 < nc; k += 2) {
+            float* pa = x + 2 * k;              // bins k, k+1
+            float* pb = x + 2 * (nc - k - 1);   // bins nc-k-1, nc-k
+            const V4 a = ld(pa);
+            const V4 b = __builtin_shuffle(ld(pb), I4{2, 3, 0, 1});   // bins nc-k, nc-k-1
+            const V4 sum = a + b, dif = a - b;
+            const V4 h1 = c1v * __builtin_shuffle(sum, dif, I4{0, 5, 2, 7});   // h1r, h1i
+            const V4 h2 = c2v * __builtin_shuffle(sum, dif, I4{1, 4, 3, 6});   // h2r, h2i
+            const V4 w = ld(tw + 2 * k);
+            const V4 wh = __builtin_shuffle(w, I4{0, 0, 2, 2}) * h2;   // wr*h2r, wr*h2i
+            const V4 zh = __builtin_shuffle(w, I4{1, 1, 3, 3}) * __builtin_shuffle(h2, I4{1, 0, 3, 2});   // wi*h2i, wi*h2r
+            // (h1r + wr*h2r) - wi*h2i, (h1i + wr*h2i) + wi*h2r
+            const V4 out_a = (h1 + wh) + (V4)((I4)zh ^ neg_re);
+            // (h1r - wr*h2r) + wi*h2i, (-h1i + wr*h2i) + wi*h2r
+            const V4 out_b = ((V4)((I4)h1 ^ neg_im) + (V4)((I4)wh ^ neg_re)) + zh;
+            st(pa, out_a);
+            st(pb, __builtin_shuffle(out_b, I4{2, 3, 0, 1}));
+        }
+    }
+    for (; k <= nc / 2; ++k) {
+        const Idx i1 = 2 * k, i3 = n - 2 * k;
+        real_pair(x[i1], x[i1 + 1], x[i3], x[i3 + 1], c1, c2, tw[2 * k], tw[2 * k + 1]);
     }
     real_first(x[0], x[1], s);
     if (s != 1) complex_row(x, nc, r);

@@ -103,7 +103,6 @@ int transform_2d(const Transform& t)
     int code = t.default_2d;
     if (dc_read_axis(t.prompt_2d, code) != ST_OK) return interp_fail("Error in reading.");
     if (code < 1 || code > 3) return interp_fail("error with value");
-    if (code != 2 && !column_fits(s.si1_2d)) return interp_fail("Size too big for operation");
     // itype bit 1 is F1, bit 0 is F2; the kernel's code 1 means rows (F2).
     const int mask = code == 1 ? 2 : code == 2 ? 1 : 3;
     if (int st = check_state(t, s.itype_2d, mask)) return st;
@@ -111,6 +110,7 @@ int transform_2d(const Transform& t)
         if (int st = check_pow2(s.si1_2d)) return st;
     if (code != 1)
         if (int st = check_pow2(s.si2_2d)) return st;
+    if (code != 2 && !column_fits(s.si1_2d)) return interp_fail("Size too big for operation");
     float* m = area_2d();
     const int kernel_code = code == 1 ? 2 : code == 2 ? 1 : 3;
     run_matrix(t, m, s.si1_2d, s.si2_2d, kernel_code);
@@ -140,13 +140,15 @@ int transform_3d(const Transform& t, bool& changed)
     if (dc_read_axis(prompt.c_str(), code) != ST_OK) return interp_fail("Error in reading.");
     if (code < 1 || code > 7) return interp_fail("error with value");
     const int rest = code / 2;   // 1 F2, 2 F3, 3 F23
-    if ((code % 2 == 1 && !column_fits(s.si1_3d)) || ((rest == 1 || rest == 3) && !column_fits(s.si2_3d)))
-        return interp_fail("Size too big for operation");
+    // Columns too long for the work space refuse the whole command before
+    // anything moves; the other checks of the F2/F3 group come after F1.
+    const bool rest_fits = !(rest == 1 || rest == 3) || column_fits(s.si2_3d);
     float* c = area_3d();
     const int64_t words = int64_t(s.si1_3d) * s.si2_3d * s.si3_3d;
     if (code % 2 == 1) {
         if (int st = check_state(t, s.itype_3d, 4)) return st;
         if (int st = check_pow2(s.si1_3d)) return st;
+        if (!column_fits(s.si1_3d) || !rest_fits) return interp_fail("Size too big for operation");
         run_matrix(t, c, s.si1_3d, s.si2_3d * s.si3_3d, 2);
         scale(t, c, words, s.si1_3d);
         update_itype(t, s.itype_3d, 4);
@@ -155,6 +157,7 @@ int transform_3d(const Transform& t, bool& changed)
     if (rest == 1) {
         if (int st = check_state(t, s.itype_3d, 2)) return st;
         if (int st = check_pow2(s.si2_3d)) return st;
+        if (!rest_fits) return interp_fail("Size too big for operation");
         run_planes(t, c, s.si1_3d, s.si2_3d, s.si3_3d, 2);
         scale(t, c, words, s.si2_3d);
         update_itype(t, s.itype_3d, 2);
@@ -168,6 +171,7 @@ int transform_3d(const Transform& t, bool& changed)
         if (int st = check_state(t, s.itype_3d, 3)) return st;
         if (int st = check_pow2(s.si2_3d)) return st;
         if (int st = check_pow2(s.si3_3d)) return st;
+        if (!rest_fits) return interp_fail("Size too big for operation");
         run_planes(t, c, s.si1_3d, s.si2_3d, s.si3_3d, 3);
         scale(t, c, words, 0.5 * double(s.si2_3d) * s.si3_3d);
         update_itype(t, s.itype_3d, 3);
