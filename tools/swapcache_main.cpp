@@ -1,1 +1,8 @@
-int main() { return 0; }
+#include <cstdio>
+
+// Not built yet: say so instead of pretending to have done the job.
+int main()
+{
+    std::fputs("swapcache: not available in this version\n", stderr);
+    return 2;
+}

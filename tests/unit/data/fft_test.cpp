@@ -282,7 +282,7 @@ TEST(Fft, ForwardThenInverseGivesNTimesTheInput)
 
 TEST(Fft, ComplexBitForBitAsWritten)
 {
-    for (int nn = 1; nn <= 16384; nn *= 2)
+    for (int nn = 1; nn <= 131072; nn *= 2)
         for (int sign : {1, -1}) {
             const V x = random_data(2 * std::size_t(nn), unsigned(7 * nn + sign));
             V got = x, want = x;
@@ -294,7 +294,7 @@ TEST(Fft, ComplexBitForBitAsWritten)
 
 TEST(Fft, RealBitForBitAsWritten)
 {
-    for (int n = 2; n <= 16384; n *= 2)
+    for (int n = 2; n <= 262144; n *= 2)
         for (int r : {1, -1})
             for (int s : {1, -1}) {
                 const V x = random_data(std::size_t(n), unsigned(11 * n + 3 * r + s));
@@ -353,7 +353,12 @@ TEST(Fft, RowsColumnsBitForBitAsWritten)
     struct Shape {
         int n1, n2;
     };
-    const Shape shapes[] = {{2, 2}, {4, 8}, {8, 4}, {16, 16}, {2, 64}, {64, 2}, {32, 48}, {8, 18}, {128, 32}};
+    // Narrow and wide rows, column counts that are not a multiple of any
+    // block of columns, and columns short and long (a long column may be
+    // worked on in place or through a copy: the bits must not change).
+    const Shape shapes[] = {{2, 2},   {4, 8},    {8, 4},    {16, 16},   {2, 64},    {64, 2},    {32, 48},
+                            {8, 18},  {128, 32}, {16, 33},  {4, 100},   {2048, 40}, {4096, 36}, {16384, 34},
+                            {32768, 6}, {131072, 34}};
     for (const auto& sh : shapes)
         for (int code : {1, 2, 3}) {
             // Rows are transformed only when their length is a power of two.
@@ -423,16 +428,25 @@ TEST(Fft, InterruptStopsTheDrivers)
     ref_fft_complex(want.data(), n2 / 2, -1);
     EXPECT_TRUE(same_bits(got, want));
 
-    // In a column pass: the first column is done, the last ones are not.
-    got = x;
-    g_interrupt = 1;
-    fft_complex_rows_cols(got.data(), n1 / 2, n2 / 2, 1, 2);
-    g_interrupt = 0;
-    V full = x;
-    ref_rows_cols(full, n1, n2, 2, false, 1, 0);
-    for (int i = 0; i < n1; ++i) {
-        EXPECT_EQ(got[std::size_t(i) * n2], full[std::size_t(i) * n2]) << "row " << i;
-        EXPECT_EQ(got[std::size_t(i) * n2 + n2 - 1], x[std::size_t(i) * n2 + n2 - 1]) << "row " << i;
+    // In a column pass with the flag already up: the first column is done,
+    // every other column is left as it was.
+    for (bool real : {false, true}) {
+        got = x;
+        g_interrupt = 1;
+        if (real)
+            fft_real_rows_cols(got.data(), n1, n2, -1, 1, 2);
+        else
+            fft_complex_rows_cols(got.data(), n1 / 2, n2 / 2, 1, 2);
+        g_interrupt = 0;
+        V col(n1);
+        for (int i = 0; i < n1; ++i) col[i] = x[std::size_t(i) * n2];
+        if (real)
+            ref_fft_real(col.data(), n1, -1, 1);
+        else
+            ref_fft_complex(col.data(), n1 / 2, 1);
+        want = x;
+        for (int i = 0; i < n1; ++i) want[std::size_t(i) * n2] = col[i];
+        EXPECT_TRUE(same_bits(got, want)) << (real ? "real" : "complex");
     }
 }
 
