@@ -1,8 +1,7 @@
-// The transforms are written over "lanes": word w of lane l lives at
-// x[w*ws + l]. A row is one lane with ws = 1; a block of adjacent matrix
-// columns is several lanes with ws = the row length, so columns are
-// transformed in place, a cache-friendly block at a time, with exactly the
-// arithmetic of one column on its own.
+// A row is transformed where it lies. Matrix columns are transformed as
+// "lanes", a block of adjacent columns at a time: word w of lane l lives at
+// x[w*ws + l], in a contiguous copy of the block (or in place, with ws the
+// row length), with exactly the arithmetic of one column on its own.
 //
 // Speed without changing a bit: every butterfly performs the same float32
 // operations on the same operands as the plain radix-2 loop; only the
@@ -63,6 +62,10 @@ const float* stage_twiddles(int sign, int k)
     }
     return t.get();
 }
+
+// The callers check that sizes are powers of two; any other size is left
+// alone rather than sent past the end of the data by the permutation.
+inline bool pow2(Idx n) { return n > 0 && (n & (n - 1)) == 0; }
 
 int log2_of(Idx n)
 {
@@ -141,9 +144,8 @@ SwapList bit_reverse_pairs(int k)
     std::unique_ptr<uint32_t[]>& t = lists[k];
     if (!t) {
         const Idx nn = Idx(1) << k;
-        // 2^k points have (2^k - 2^ceil(k/2))/2 such pairs.
-        const Idx count = (nn - (Idx(1) << ((k + 1) / 2))) / 2;
-        t = std::make_unique<uint32_t[]>(std::size_t(2 * count + 2));
+        // Fewer than nn/2 pairs (the palindromic indices pair with none).
+        t = std::make_unique<uint32_t[]>(std::size_t(nn + 2));
         Idx w = 0;
         for (Idx i = 0, j = 0; i < nn; ++i) {
             if (j > i) {
@@ -304,7 +306,7 @@ constexpr int kBlockStages = 11;
 // can run block by block.
 void complex_row(float* x, Idx nn, int sign)
 {
-    if (nn <= 1) return;
+    if (nn <= 1 || !pow2(nn)) return;
     bit_reverse(x, nn);
     const int last = log2_of(nn);
     const int b = std::min(last, kBlockStages);
@@ -414,7 +416,7 @@ inline void bf_lanes_radix4(const Lanes& L, Idx p, Idx q, const float* wa, const
 
 void complex_lanes(const Lanes& L, Idx nn, int sign)
 {
-    if (nn <= 1) return;
+    if (nn <= 1 || !pow2(nn)) return;
     const int last = log2_of(nn);
     const SwapList list = bit_reverse_pairs(last);
     for (Idx p = 0; p < list.count; ++p) {
@@ -489,7 +491,7 @@ inline void real_first(float& x1, float& x2, int s)
 
 void real_row(float* x, Idx n, int r, int s)
 {
-    if (n < 2) return;
+    if (n < 2 || !pow2(n)) return;
     const Idx nc = n / 2;
     if (s == 1) complex_row(x, nc, r);
     const float c1 = 0.5f;
@@ -531,7 +533,7 @@ void real_row(float* x, Idx n, int r, int s)
 
 void real_lanes(const Lanes& L, Idx n, int r, int s)
 {
-    if (n < 2) return;
+    if (n < 2 || !pow2(n)) return;
     const Idx nc = n / 2;
     const Idx ws = L.ws;
     if (s == 1) complex_lanes(L, nc, r);

@@ -4,7 +4,8 @@
 // rounded to float32; the butterflies run in float32. The results are part
 // of the program's behaviour: any faster arrangement must give the same
 // bits (tests pin them against a plain transcription of the recurrence).
-// Sizes must be powers of two; the callers check.
+// Sizes must be powers of two; the callers check. A transform given any
+// other length leaves its data alone.
 #pragma once
 #include <cstdint>
 

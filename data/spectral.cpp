@@ -5,6 +5,7 @@
 
 #include "data/units.hpp"
 #include "data/work_area.hpp"
+#include "gui/gui.hpp"
 #include "lang/params.hpp"
 #include "lang/profile.hpp"
 
@@ -50,6 +51,33 @@ void copy_axis(AxisRef to, const AxisRef& from)
     to.specw = from.specw;
     to.offset = from.offset;
     to.freq = from.freq;
+}
+
+// The zoom bounds of one axis, as references into g_zoom.
+struct ZoomRef {
+    int& low;
+    int& high;
+};
+
+ZoomRef zoom_3d(int axis)
+{
+    int* z = g_zoom.zoom_3d + 2 * (axis - 1);
+    return {z[0], z[1]};
+}
+
+ZoomRef zoom_2d(int axis)
+{
+    // zoom_2d holds F2 low, F1 low, F2 high, F1 high.
+    int k = axis == 1 ? 1 : 0;
+    return {g_zoom.zoom_2d[k], g_zoom.zoom_2d[k + 2]};
+}
+
+ZoomRef zoom_1d() { return {g_zoom.zoom_1d[0], g_zoom.zoom_1d[1]}; }
+
+void copy_zoom(ZoomRef to, const ZoomRef& from)
+{
+    to.low = from.low;
+    to.high = from.high;
 }
 
 // The DATA record's words of axis n (1..3): width, offset, frequency.
@@ -132,24 +160,18 @@ void axis_plane_from_3d(int axis)
 {
     const int it = g_spec.itype_3d;
     switch (axis) {
-    case 1:
-        copy_axis(axis_2d(1), axis_3d(2));
-        copy_axis(axis_2d(2), axis_3d(3));
-        g_spec.itype_2d = it % 4;
-        break;
-    case 2:
-        copy_axis(axis_2d(1), axis_3d(1));
-        copy_axis(axis_2d(2), axis_3d(3));
-        g_spec.itype_2d = it % 2 + 2 * (it / 4);
-        break;
-    case 3:
-        copy_axis(axis_2d(1), axis_3d(1));
-        copy_axis(axis_2d(2), axis_3d(2));
-        g_spec.itype_2d = it / 2;
-        break;
-    default:
-        break;
+    case 1: g_spec.itype_2d = it % 4; break;
+    case 2: g_spec.itype_2d = it % 2 + 2 * (it / 4); break;
+    case 3: g_spec.itype_2d = it / 2; break;
+    default: return;
     }
+    // The two remaining axes keep their order: the lower becomes F1.
+    const int f1 = axis == 1 ? 2 : 1;
+    const int f2 = axis == 3 ? 2 : 3;
+    copy_axis(axis_2d(1), axis_3d(f1));
+    copy_axis(axis_2d(2), axis_3d(f2));
+    copy_zoom(zoom_2d(1), zoom_3d(f1));
+    copy_zoom(zoom_2d(2), zoom_3d(f2));
 }
 
 void axis_line_from_3d(int axis)
@@ -158,6 +180,7 @@ void axis_line_from_3d(int axis)
     static const int kCode[] = {0, 1, 2, 4};
     g_spec.itype_1d = param_axis_is_complex(kCode[axis], g_spec.itype_3d, 3) ? 1 : 0;
     copy_axis(axis_1d(), axis_3d(axis));
+    copy_zoom(zoom_1d(), zoom_3d(axis));
 }
 
 void axis_line_from_2d(int axis)
@@ -165,9 +188,11 @@ void axis_line_from_2d(int axis)
     if (axis == 2) {
         g_spec.itype_1d = g_spec.itype_2d % 2;
         copy_axis(axis_1d(), axis_2d(2));
+        copy_zoom(zoom_1d(), zoom_2d(2));
     } else if (axis == 1) {
         g_spec.itype_1d = g_spec.itype_2d / 2;
         copy_axis(axis_1d(), axis_2d(1));
+        copy_zoom(zoom_1d(), zoom_2d(1));
     }
 }
 

@@ -91,7 +91,8 @@ int32_t& spec_itype(int dim);
 // Highest itype allowed in dimension dim: 1, 3 or 7.
 int spec_itype_limit(int dim);
 
-// Axis copies. Sizes are never copied: the callers set them.
+// Axis copies: width, offset, nucleus frequency and the zoom bounds of
+// each axis. Sizes are never copied: the callers set them.
 void axis_plane_from_3d(int axis);   // 2D parameters from the plane perpendicular to axis
 void axis_line_from_3d(int axis);    // 1D parameters from 3D axis 1, 2 or 3
 void axis_line_from_2d(int axis);    // 1D parameters from 2D axis 1 (column) or 2 (row)

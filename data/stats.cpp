@@ -46,7 +46,8 @@ void stat_mean_sd(const float* x, int32_t n, float& sd, float& mean)
 
 int stat_mean_sd_window(const float* m, int32_t n1, int32_t n2, float& sd, float& mean)
 {
-    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    // The whole matrix is offered by default, as in 1D.
+    int c1 = 1, r1 = 1, c2 = n2, r2 = n1;
     int st = param_get_window(c1, r1, c2, r2);
     if (st != ST_OK) return st;
     if (r1 < 1 || c1 < 1 || r2 > n1 || c2 > n2 || r2 < r1 || c2 < c1) return ST_ERROR;

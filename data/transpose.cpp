@@ -48,11 +48,13 @@ inline void swap_units(float* a, float* b, Idx u)
     for (Idx k = 0; k < u; ++k) std::swap(a[k], b[k]);
 }
 
-// n x n units of u words, rows contiguous.
+// n x n units of u words, rows contiguous. Tiles of 8 x 8 single words:
+// rows a power of two apart share cache sets, and a larger tile's rows
+// evict each other before the tile is done.
 void transpose_square(float* p, Idx n, Idx u)
 {
     const Idx row = n * u;
-    const Idx tile = u >= 16 ? 1 : 32 / u;
+    const Idx tile = u >= 8 ? 1 : 8 / u;
     for (Idx bi = 0; bi < n; bi += tile) {
         const Idx ei = std::min(bi + tile, n);
         for (Idx bj = bi; bj < n; bj += tile) {

@@ -17,9 +17,12 @@ struct DisplayWindows {
 };
 extern DisplayWindows g_windows;
 
-// The zoom window of the displays; only the mark is kept so far.
+// The zoom window of the displays, in point indices from 1.
 struct ZoomState {
     int zoom = 0;          // 1: displays use the zoom window, 0: the whole data set
+    int zoom_1d[2] = {1, 4};              // low, high
+    int zoom_2d[4] = {1, 1, 4, 4};        // F2 low, F1 low, F2 high, F1 high
+    int zoom_3d[6] = {1, 4, 1, 4, 1, 4};  // F1 low, F1 high, F2 low, F2 high, F3 low, F3 high
 };
 extern ZoomState g_zoom;
 

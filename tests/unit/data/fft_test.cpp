@@ -254,6 +254,27 @@ TEST(Fft, KnownValues)
     EXPECT_EQ(w, (V{5, 7}));
 }
 
+TEST(Fft, OtherLengthsLeaveTheDataAlone)
+{
+    // Callers check for powers of two; a length that slips through must not
+    // send the permutation past the end of the data (the words after it
+    // are a guard).
+    for (int n : {3, 6, 12, 20, 96, 1000, 1536}) {
+        const V x = random_data(2 * std::size_t(n) + 64, unsigned(n));
+        V got = x;
+        fft_complex(got.data(), n, 1);
+        EXPECT_TRUE(same_bits(got, x)) << "complex " << n;
+        fft_real(got.data(), n, 1, 1);
+        fft_real(got.data(), n, -1, -1);
+        EXPECT_TRUE(same_bits(got, x)) << "real " << n;
+        fft_real_rows_cols(got.data(), 2, n, 1, 1, 1);
+        fft_real_rows_cols(got.data(), n, 2, 1, 1, 2);
+        fft_complex_matrix(got.data(), 2, 2 * n, 1, 1);
+        fft_complex_matrix(got.data(), 2 * n, 2, 1, 2);
+        EXPECT_TRUE(same_bits(got, x)) << "matrix " << n;
+    }
+}
+
 TEST(Fft, ForwardThenInverseGivesNTimesTheInput)
 {
     for (int nn = 1; nn <= 4096; nn *= 4) {
@@ -353,12 +374,9 @@ TEST(Fft, RowsColumnsBitForBitAsWritten)
     struct Shape {
         int n1, n2;
     };
-    // Narrow and wide rows, column counts that are not a multiple of any
-    // block of columns, and columns short and long (a long column may be
-    // worked on in place or through a copy: the bits must not change).
-    const Shape shapes[] = {{2, 2},   {4, 8},    {8, 4},    {16, 16},   {2, 64},    {64, 2},    {32, 48},
-                            {8, 18},  {128, 32}, {16, 33},  {4, 100},   {2048, 40}, {4096, 36}, {16384, 34},
-                            {32768, 6}, {131072, 34}};
+    // Narrow and wide rows, and column counts that are not a multiple of
+    // any block of columns.
+    const Shape shapes[] = {{2, 2}, {4, 8}, {8, 4}, {16, 16}, {2, 64}, {64, 2}, {32, 48}, {8, 18}, {128, 32}, {16, 33}, {4, 100}};
     for (const auto& sh : shapes)
         for (int code : {1, 2, 3}) {
             // Rows are transformed only when their length is a power of two.
@@ -373,11 +391,39 @@ TEST(Fft, RowsColumnsBitForBitAsWritten)
                     ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " real code " << code << " r " << r << " s " << s;
                 }
                 V got = x, want = x;
-                fft_complex_rows_cols(got.data(), sh.n1 / 2, sh.n2 / 2, r, code);
+                // The halved counts name an odd word count only by the
+                // whole-count form.
+                if (sh.n2 % 2 == 0)
+                    fft_complex_rows_cols(got.data(), sh.n1 / 2, sh.n2 / 2, r, code);
+                else
+                    fft_complex_matrix(got.data(), sh.n1, sh.n2, r, code);
                 ref_rows_cols(want, sh.n1, sh.n2, code, false, r, 0);
                 ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " complex code " << code << " sign " << r;
             }
         }
+}
+
+TEST(Fft, LongColumnsBitForBitAsWritten)
+{
+    // Columns are worked on through a copy in blocks whose width depends
+    // on their length, or in place when they are very long: the bits must
+    // be those of one column on its own every time.
+    struct Shape {
+        int n1, n2;
+    };
+    const Shape shapes[] = {{2048, 40}, {4096, 36}, {16384, 34}, {65536, 35}, {32768, 6}, {131072, 33}};
+    for (const auto& sh : shapes) {
+        const V x = random_data(std::size_t(sh.n1) * sh.n2, unsigned(sh.n1 + sh.n2));
+        V got = x, want = x;
+        fft_real_rows_cols(got.data(), sh.n1, sh.n2, -1, 1, 2);
+        ref_rows_cols(want, sh.n1, sh.n2, 2, true, -1, 1);
+        ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " real";
+        got = x;
+        want = x;
+        fft_complex_matrix(got.data(), sh.n1, sh.n2, 1, 2);
+        ref_rows_cols(want, sh.n1, sh.n2, 2, false, 1, 0);
+        ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " complex";
+    }
 }
 
 TEST(Fft, ComplexMatrixKeepsOddCountsWhole)

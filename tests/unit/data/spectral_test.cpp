@@ -1,10 +1,14 @@
 // Defaults of the spectral parameters, the axis copies and the DATA area
 // record.
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "data/spectral.hpp"
 #include "data/units.hpp"
 #include "data/work_area.hpp"
+#include "gui/gui.hpp"
 
 namespace {
 
@@ -14,8 +18,13 @@ protected:
     {
         area_init();
         spec_set_defaults();
+        g_zoom = ZoomState{};
     }
-    void TearDown() override { spec_set_defaults(); }
+    void TearDown() override
+    {
+        spec_set_defaults();
+        g_zoom = ZoomState{};
+    }
 
     // Distinct values on every 3D axis: width 100*a, offset 10*a, freq a.
     static void number_3d_axes()
@@ -23,6 +32,12 @@ protected:
         g_spec.specw_1_3d = 100, g_spec.offset_1_3d = 10, g_spec.freq_1_3d = 1;
         g_spec.specw_2_3d = 200, g_spec.offset_2_3d = 20, g_spec.freq_2_3d = 2;
         g_spec.specw_3_3d = 300, g_spec.offset_3_3d = 30, g_spec.freq_3_3d = 3;
+    }
+    // Zoom bounds of 3D axis a: 10*a + 1 to 10*a + 2.
+    static void number_3d_zoom()
+    {
+        const int z[] = {11, 12, 21, 22, 31, 32};
+        std::copy(z, z + 6, g_zoom.zoom_3d);
     }
 };
 
@@ -88,15 +103,56 @@ TEST_F(SpectralTest, PlaneFromCube)
     }
 }
 
+// The zoom bounds follow the axes: 2D F1 and F2 take the bounds of the
+// same 3D axes as their widths (zoom_2d is F2 low, F1 low, F2 high, F1 high).
+TEST_F(SpectralTest, PlaneFromCubeTakesTheZoomBoundsOfItsAxes)
+{
+    struct { int axis; std::vector<int> zoom_2d; } cases[] = {
+        {1, {31, 21, 32, 22}},   // F1 from 3D F2, F2 from 3D F3
+        {2, {31, 11, 32, 12}},   // F1 from 3D F1, F2 from 3D F3
+        {3, {21, 11, 22, 12}},   // F1 from 3D F1, F2 from 3D F2
+    };
+    for (const auto& c : cases) {
+        g_zoom = ZoomState{};
+        number_3d_zoom();
+        axis_plane_from_3d(c.axis);
+        EXPECT_EQ(std::vector<int>(g_zoom.zoom_2d, g_zoom.zoom_2d + 4), c.zoom_2d) << c.axis;
+        EXPECT_EQ(g_zoom.zoom_3d[0], 11) << "the 3D bounds stay";
+    }
+}
+
+TEST_F(SpectralTest, LinesTakeTheZoomBoundsOfTheirAxis)
+{
+    number_3d_zoom();
+    for (int axis : {1, 2, 3}) {
+        axis_line_from_3d(axis);
+        EXPECT_EQ(g_zoom.zoom_1d[0], 10 * axis + 1) << axis;
+        EXPECT_EQ(g_zoom.zoom_1d[1], 10 * axis + 2) << axis;
+    }
+    const int z2[] = {5, 6, 7, 8};   // F2 5..7, F1 6..8
+    std::copy(z2, z2 + 4, g_zoom.zoom_2d);
+    axis_line_from_2d(2);
+    EXPECT_EQ(g_zoom.zoom_1d[0], 5);
+    EXPECT_EQ(g_zoom.zoom_1d[1], 7);
+    axis_line_from_2d(1);
+    EXPECT_EQ(g_zoom.zoom_1d[0], 6);
+    EXPECT_EQ(g_zoom.zoom_1d[1], 8);
+}
+
 TEST_F(SpectralTest, CopiesWithAnotherAxisChangeNothing)
 {
     number_3d_axes();
+    number_3d_zoom();
     g_spec.itype_3d = 7;
     const SpectralParams before = g_spec;
     axis_plane_from_3d(4);
     axis_plane_from_3d(0);
     axis_line_from_3d(4);
+    axis_line_from_3d(0);
     axis_line_from_2d(3);
+    const ZoomState fresh;
+    EXPECT_TRUE(std::equal(g_zoom.zoom_2d, g_zoom.zoom_2d + 4, fresh.zoom_2d));
+    EXPECT_TRUE(std::equal(g_zoom.zoom_1d, g_zoom.zoom_1d + 2, fresh.zoom_1d));
     EXPECT_EQ(g_spec.specw_1_2d, before.specw_1_2d);
     EXPECT_EQ(g_spec.itype_2d, before.itype_2d);
     EXPECT_EQ(g_spec.specw_1d, before.specw_1d);

@@ -1,4 +1,6 @@
 // Index <-> Hz / ppm / seconds conversions against hand-computed values.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "data/spectral.hpp"
@@ -81,6 +83,32 @@ TEST(Units, Ppm)
     // 2.01 ppm at 400 MHz = 804 Hz: index (0-804)*100/4000 + 101 = 80.9.
     ASSERT_EQ(unit_ppm_to_int_index(2.01, 101, 4000, 0, 400, whole), ST_OK);
     EXPECT_EQ(whole, 80);
+}
+
+// ppm*f is rounded to float32 before it becomes a frequency: 1000.0000001
+// ppm at 1 MHz is 1000 Hz, the offset itself, so index n = 2 (unrounded it
+// would be 2 - 1e-7/1e-6 = 1.9).
+TEST(Units, PpmTimesFrequencyIsRoundedToFloat)
+{
+    float index = 0;
+    ASSERT_EQ(unit_ppm_to_index(1000.0000001, 2, 1e-6f, 1000, 1, index), ST_OK);
+    EXPECT_EQ(index, 2.0f);
+    int32_t whole = 0;
+    ASSERT_EQ(unit_ppm_to_int_index(1000.0000001, 2, 1e-6f, 1000, 1, whole), ST_OK);
+    EXPECT_EQ(whole, 2);
+}
+
+// The ppm integer form truncates the float32 result of the real form; the
+// Hz integer form truncates the exact value. At 2^-30 Hz on a 2-point axis
+// 1 Hz wide the index is 2 - 2^-30: as a float32 that is 2.0.
+TEST(Units, PpmIntegerFormTruncatesTheFloatResult)
+{
+    const double tiny = std::ldexp(1.0, -30);
+    int32_t from_hz = 0, from_ppm = 0;
+    ASSERT_EQ(unit_hz_to_int_index(tiny, 2, 1, 0, from_hz), ST_OK);
+    ASSERT_EQ(unit_ppm_to_int_index(tiny, 2, 1, 0, 1, from_ppm), ST_OK);
+    EXPECT_EQ(from_hz, 1);
+    EXPECT_EQ(from_ppm, 2);
 }
 
 TEST(Units, Seconds)

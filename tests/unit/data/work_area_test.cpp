@@ -223,4 +223,120 @@ TEST_F(WorkAreaTest, ScratchLeavesSetsBelowItAndTheDataWhenAsked)
     EXPECT_EQ(g_data_area.si1, 40);
 }
 
+// A DATA area already marked lost is never reported, whatever it held.
+TEST_F(WorkAreaTest, ScratchIgnoresALostDataArea)
+{
+    g_data_area.lost = 1;
+    g_data_area.dim = 1;
+    g_data_area.size = g_data_area.si1 = (int32_t)(kMax / 2);
+    int32_t refused = -1;
+    testing::internal::CaptureStdout();
+    area_check_scratch((int32_t)(kMax / 8 * 7), refused, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(g_data_area.size, kMax / 2);
+}
+
+// A 3D set in the DATA area keeps whole planes below the scratch.
+TEST_F(WorkAreaTest, ScratchCutsACubeInTheDataAreaToWholePlanes)
+{
+    g_data_area.lost = 0;
+    g_data_area.dim = 3;
+    g_data_area.si1 = 100;
+    g_data_area.si2 = 10;
+    g_data_area.si3 = 7;
+    g_data_area.size = 7000;
+    const int32_t avail = (int32_t)(kMax / 2 + 1000);   // room for 14 planes of 70
+    int32_t refused = -1;
+    testing::internal::CaptureStdout();
+    area_check_scratch(avail, refused, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " This overflows the \"DATA\" area\n");
+    EXPECT_EQ(g_data_area.si1, 14);
+    EXPECT_EQ(g_data_area.size, 14 * 70);
+    EXPECT_EQ(g_data_area.si2, 10);
+    EXPECT_EQ(g_data_area.lost, 0) << "cutting is not losing";
+}
+
+// At the terminal the user is asked (the answer comes from the command
+// line here); any answer but yes leaves every size and the DATA area as
+// they were.
+TEST_F(WorkAreaTest, RefusedOverflowChangesNothing)
+{
+    struct Case {
+        const char* answer;
+        int32_t refused;
+    } cases[] = {{"n", 1}, {"c", 1}, {"y", 0}};
+    for (const Case& c : cases) {
+        spec_set_defaults();
+        g_input = InputState{};
+        g_input.level = LEVEL_TERMINAL;
+        g_input.line = c.answer;
+        g_spec.si1_3d = 1024;
+        g_spec.si2_3d = g_spec.si3_3d = 64;
+        g_spec.size_3d = (int32_t)kMax;
+        g_data_area.lost = 0;
+        g_data_area.dim = 1;
+        g_data_area.size = g_data_area.si1 = (int32_t)(kMax / 2);
+        int32_t refused = -1;
+        testing::internal::CaptureStdout();
+        area_check_scratch((int32_t)(kMax / 8 * 7), refused, 1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refused, c.refused) << c.answer;
+        EXPECT_EQ(g_spec.si1_3d, c.refused ? 1024 : kMax / 8 * 7 / 4096) << c.answer;
+        EXPECT_EQ(g_data_area.size, c.refused ? kMax / 2 : kMax / 8 * 3) << c.answer;
+        EXPECT_EQ(g_data_area.lost, 0) << c.answer;
+
+        // The same answers to a new size that reaches the DATA area.
+        spec_set_defaults();
+        g_input = InputState{};
+        g_input.level = LEVEL_TERMINAL;
+        g_input.line = c.answer;
+        g_spec.dim = 3;
+        g_data_area.lost = 0;
+        testing::internal::CaptureStdout();
+        area_check_new_size(kMax / 2 + 1, refused);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refused, c.refused) << c.answer;
+        EXPECT_EQ(g_data_area.lost, c.refused ? 0 : 1) << c.answer;
+    }
+    g_input = InputState{};
+    g_input.level = LEVEL_TERMINAL + 1;
+}
+
+// Each line of the scratch check appears one word past its bound, not at it.
+TEST_F(WorkAreaTest, ScratchBoundsAreExact)
+{
+    const int32_t avail = (int32_t)(kMax / 8 * 7);
+    const int64_t d = avail - kMax / 2;
+    struct Case {
+        const char* what;
+        int64_t size_3d, size_2d, si1_1d, data_size;
+        std::string printed;
+    } cases[] = {
+        {"all at their bounds", avail, avail + k2, avail + k2 + k1, d, ""},
+        {"3D one over", avail + 1, 0, 0, 0, " This overflows the 3D area\n"},
+        {"2D one over", 0, avail + k2 + 1, 0, 0, " This overflows the 2D area\n"},
+        {"1D one over", 0, 0, avail + k2 + k1 + 1, 0, " This overflows the 1D area\n"},
+        {"DATA one over", 0, 0, 0, d + 1, " This overflows the \"DATA\" area\n"},
+    };
+    for (const Case& c : cases) {
+        spec_set_defaults();
+        g_spec.size_3d = (int32_t)c.size_3d;
+        g_spec.si2_3d = g_spec.si3_3d = 1;
+        g_spec.si1_3d = (int32_t)c.size_3d;
+        g_spec.size_2d = (int32_t)c.size_2d;
+        g_spec.si2_2d = 1;
+        g_spec.si1_2d = (int32_t)c.size_2d;
+        g_spec.si1_1d = (int32_t)c.si1_1d;
+        g_data_area = DataAreaParams{};
+        g_data_area.lost = 0;
+        g_data_area.size = g_data_area.si1 = (int32_t)c.data_size;
+        int32_t refused = -1;
+        testing::internal::CaptureStdout();
+        area_check_scratch(avail, refused, 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
+        EXPECT_EQ(refused, 0) << c.what;
+    }
+}
+
 } // namespace

@@ -162,4 +162,22 @@ TEST_F(DataCommands, SetvalAddressesThePoint)
     }
 }
 
+// DIM keeps the maximum of the dimension it leaves, even when it then
+// refuses the new value, and takes the kept maximum of the one it enters.
+TEST_F(DataCommands, DimKeepsEachDimensionsMaximum)
+{
+    ASSERT_EQ(run("ONE"), ST_OK);
+    EXPECT_EQ(run("DIM 4"), ST_ERROR);
+    EXPECT_NE(last_output.find("error with value"), std::string::npos) << last_output;
+    EXPECT_EQ(g_spec.dim, 2);
+    EXPECT_EQ(g_spec.max_2d, 1.0f);
+    g_spec.max_3d = 7.0f;
+    ASSERT_EQ(run("DIM 3"), ST_OK);
+    EXPECT_EQ(g_spec.absmax, 7.0f);
+    ASSERT_EQ(run("ABSMAX 9"), ST_OK);
+    ASSERT_EQ(run("DIM 2"), ST_OK);
+    EXPECT_EQ(g_spec.max_3d, 9.0f);
+    EXPECT_EQ(g_spec.absmax, 1.0f);
+}
+
 } // namespace

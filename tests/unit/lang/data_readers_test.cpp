@@ -160,16 +160,22 @@ TEST_F(DataReaders, Windows)
         {2, 3, "2 2 6 7", ST_OK, 3, 3, 6, 6},   // both axes complex
         {2, 0, "7 3 8 7", ST_ERROR, 1, 1, 8, 8},
         {2, 0, "1 1 9 8", ST_ERROR, 1, 1, 8, 8},
+        // 3D: a window of a plane, on the 2D sizes (8 x 8 here, the cube
+        // is 4 x 4 x 4), with the parity rule applied to itype_3d.
+        {3, 0, "1 1 7 8", ST_OK, 1, 1, 8, 7},
+        {3, 1, "2 2 6 7", ST_OK, 3, 2, 6, 6},
+        {3, 2, "2 2 6 7", ST_OK, 2, 3, 7, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         spec_set_defaults();
         g_spec.dim = c.dim;
+        g_spec.si1_3d = g_spec.si2_3d = g_spec.si3_3d = 4;
         spec_itype(c.dim) = c.itype;
         reset_input();
         g_input.line = c.line;
         int col_lo = 1, row_lo = -1, col_hi = 1, row_hi = -1;
-        if (c.dim == 2) row_lo = row_hi = 1;
+        if (c.dim != 1) row_lo = row_hi = 1;
         int st = -5;
         std::string out = capture_stdout([&] { st = param_get_window(col_lo, row_lo, col_hi, row_hi); });
         EXPECT_EQ(st, c.status);
