@@ -10,26 +10,14 @@
 
 namespace {
 
-bool integer(long long v, std::string& value)
-{
-    value = ro_int(v);
-    return true;
-}
-
-bool real(double v, std::string& value)
-{
-    value = ro_real(v);
-    return true;
-}
-
-#define RO_INT(NAME, FIELD) {NAME, false, [](int, std::string& v) { return integer(g_spec.FIELD, v); }}
-#define RO_REAL(NAME, FIELD) {NAME, false, [](int, std::string& v) { return real(g_spec.FIELD, v); }}
+#define RO_INT(NAME, FIELD) {NAME, false, [](int, std::string& v) { return ro_set_int(g_spec.FIELD, v); }}
+#define RO_REAL(NAME, FIELD) {NAME, false, [](int, std::string& v) { return ro_set_real(g_spec.FIELD, v); }}
 
 const ReadOnlyVar kVars[] = {
     {"$VAL", true,
      [](int i, std::string& v) {
          if (i < 1 || i > g_work.current_size) return false;
-         return real(area_current()[i - 1], v);
+         return ro_set_real(area_current()[i - 1], v);
      }},
     RO_INT("$SI1_1D", si1_1d),
     RO_INT("$SI1_2D", si1_2d),
@@ -44,7 +32,7 @@ const ReadOnlyVar kVars[] = {
     RO_REAL("$ABSMAX", absmax),
     {"$PLANE", true,
      [](int i, std::string& v) {
-         if (i == 2) return integer(g_spec.plane_index, v);
+         if (i == 2) return ro_set_int(g_spec.plane_index, v);
          if (i != 1) return false;
          static const char* kAxis[] = {" ", "F1", "F2", "F3"};
          int a = g_spec.plane_axis;
@@ -53,8 +41,8 @@ const ReadOnlyVar kVars[] = {
      }},
     {"$MAX", true,
      [](int i, std::string& v) {
-         if (i == 1) return real(g_peak_limits.max_1, v);
-         if (i == 2) return real(g_peak_limits.max_2, v);
+         if (i == 1) return ro_set_real(g_peak_limits.max_1, v);
+         if (i == 2) return ro_set_real(g_peak_limits.max_2, v);
          return false;
      }},
     RO_REAL("$SPECW_1D", specw_1d),

@@ -26,17 +26,6 @@
 
 namespace {
 
-// Reads a file name after the prompt, with $NAME as the default; $NAME
-// then holds the answer.
-int read_data_name(const char* prompt, std::string& name)
-{
-    param_push_prompt(prompt);
-    name = g_file_names.name;
-    if (param_get_string(name) != ST_OK) return ST_ERROR;
-    g_file_names.name = name;
-    name = trim_right(name);
-    return ST_OK;
-}
 
 // A second file name after its prompt; default is the last answer.
 int read_other_name(const char* prompt, std::string& last, std::string& name)
@@ -73,7 +62,7 @@ constexpr ReadFinish kReadT{WindowReset::on_success, true, true, true};
 int cmd_writes()
 {
     std::string name;
-    if (read_data_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     int64_t planes, rows, len;
     current_shape(planes, rows, len);
     file_write_s(area_current(), planes, rows, len, name);
@@ -83,7 +72,7 @@ int cmd_writes()
 int cmd_writet()
 {
     std::string name;
-    if (read_data_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     int64_t planes, rows, len;
     current_shape(planes, rows, len);
     file_write_t(area_current(), planes, rows, len, name);
@@ -93,14 +82,14 @@ int cmd_writet()
 int cmd_reads()
 {
     std::string name;
-    if (read_data_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     return read_finish(kReadS, file_read_s(name));
 }
 
 int cmd_readt()
 {
     std::string name;
-    if (read_data_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     return read_finish(kReadT, file_read_t(name));
 }
 
@@ -124,7 +113,7 @@ int cmd_writel()
 {
     if (g_spec.dim != 2) return interp_fail("command available on 2D data only");
     std::string name, par;
-    if (read_data_name("Enter file name:", name) != ST_OK ||
+    if (interp_read_file_name("Enter file name:", name) != ST_OK ||
         read_other_name("Enter parameter file name (will be used as template)", g_l_param_name, par) != ST_OK)
         return interp_fail("Error in reading.");
     int st = file_write_l(name, par, area_2d(), g_spec.si1_2d, g_spec.si2_2d, g_spec.specw_1_2d,
@@ -136,7 +125,7 @@ int cmd_writel()
 int cmd_readl()
 {
     std::string name, par;
-    if (read_data_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     if (g_spec.dim != 2) return interp_fail("command available on 2D data only");
     if (read_other_name("Enter parameter file name (will be created) ", g_l_param_name, par) != ST_OK)
         return interp_fail("Error in reading.");
@@ -183,7 +172,7 @@ int cmd_readv()
     const int dim = g_spec.dim;
     if (dim == 3) return dc_fail_dim(dim);
     std::string name;
-    if (read_data_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     float* data = area_of_dim(dim);
     int32_t blocks = 0, np = 0, itype = 0;
     int64_t written = 0;
@@ -221,7 +210,7 @@ int cmd_writem()
     const int dim = g_spec.dim;
     if (dim == 3) return dc_fail_dim(dim);
     std::string name;
-    if (read_data_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
     int st = dim == 1 ? file_write_m(name, area_1d(), 1, g_spec.si1_1d)
                       : file_write_m(name, area_2d(), g_spec.si1_2d, g_spec.si2_2d);
     if (st != ST_OK) return interp_fail("unable to open file");
@@ -233,7 +222,7 @@ int cmd_readm()
     const int dim = g_spec.dim;
     if (dim == 3) return dc_fail_dim(dim);
     std::string name;
-    if (read_data_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
     int64_t rows = 0, cols = 0, written = 0;
     int st = file_read_m(name, read_room(dim), area_of_dim(dim), rows, cols, written);
     read_note_extent(dim, written);
@@ -258,7 +247,7 @@ int cmd_readm()
 int read_x_params()
 {
     std::string name;
-    if (read_data_name("Enter file-name", name) != ST_OK) return ST_ERROR;
+    if (interp_read_file_name("Enter file-name", name) != ST_OK) return ST_ERROR;
     int expno = 1, procno = 1;
     param_push_prompt("Enter EXPNO ");
     if (param_get_int(expno) != ST_OK) return ST_ERROR;

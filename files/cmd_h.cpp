@@ -21,17 +21,6 @@ namespace {
 
 int64_t mem_max() { return kBuildProfile.mem_max; }
 
-// Reads the file name after the prompt, with $NAME as the default; $NAME
-// then holds the answer.
-int read_file_name(const char* prompt, std::string& name)
-{
-    param_push_prompt(prompt);
-    name = g_file_names.name;
-    if (param_get_string(name) != ST_OK) return ST_ERROR;
-    g_file_names.name = name;
-    name = trim_right(name);
-    return ST_OK;
-}
 
 void data_changed()
 {
@@ -44,7 +33,7 @@ void data_changed()
 int cmd_writeh()
 {
     std::string name;
-    if (read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
     const float* data = area_current();
     switch (g_spec.dim) {
     case 1:
@@ -71,7 +60,7 @@ constexpr ReadFinish kReadH3d{WindowReset::always, true, false, false};
 int cmd_readh()
 {
     std::string name;
-    if (read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
     int dim = g_spec.dim;
     float* data = area_of_dim(dim);
     int64_t room = std::min(mem_max(), area_capacity(dim));
@@ -134,7 +123,7 @@ int cmd_addh()
     if (refused) return ST_ERROR;
 
     std::string name;
-    if (read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
 
     float* scratch = area_3d() + scratch_offset;
     float* data = area_of_dim(dim);
@@ -152,7 +141,7 @@ int cmd_concat()
     int dim = g_spec.dim;
     if (dim != 2 && dim != 3) return dc_fail_dim(dim);
     std::string name;
-    if (read_file_name("File to concatenate:", name) != ST_OK) return interp_fail("Error in reading.");
+    if (interp_read_file_name("File to concatenate:", name) != ST_OK) return interp_fail("Error in reading.");
 
     int64_t current = std::clamp<int64_t>(g_work.current_size, 0, area_capacity(dim));
     float* data = area_of_dim(dim) + current;

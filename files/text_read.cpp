@@ -2,8 +2,10 @@
 // checks before the data part, and the parameters a good read sets.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
@@ -236,10 +238,15 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
         std::fclose(fp);
         return st;
     };
+    // Only what the file held when it was opened is read: the CONNECTed
+    // journal may be this very file, and every message below would add
+    // a line for the loop to read, for ever.
+    struct stat sb;
+    const long end = fstat(fileno(fp), &sb) == 0 ? (long)sb.st_size : LONG_MAX;
     std::string line;
     bool after_data = false;
     for (;;) {
-        int st = text_read_line(fp, line, is_s ? 30 : 256);
+        int st = std::ftell(fp) >= end ? TEXT_EOF : text_read_line(fp, line, is_s ? 30 : 256);
         if (st == TEXT_EOF) {
             if (is_s) {
                 std::fclose(fp);

@@ -21,6 +21,16 @@
 FileNames g_file_names;
 InterpState g_interp;
 
+int interp_read_file_name(const char* prompt, std::string& name)
+{
+    param_push_prompt(prompt);
+    name = g_file_names.name;
+    if (param_get_string(name) != ST_OK) return ST_ERROR;
+    g_file_names.name = name;
+    name = trim_right(name);
+    return ST_OK;
+}
+
 int interp_fail(std::string_view text)
 {
     msg_error(text);

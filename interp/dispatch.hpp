@@ -20,6 +20,10 @@ extern InterpState g_interp;
 // Executes one command line. Returns 0, 1 (error, reported) or -1 (quit).
 int execute_command(std::string_view line);
 
+// Reads a file name after the prompt, with $NAME as the default; $NAME
+// then holds the answer (name is returned without trailing blanks).
+int interp_read_file_name(const char* prompt, std::string& name);
+
 // Reports an interpreter error text through msg_error and returns 1.
 int interp_fail(std::string_view text);
 

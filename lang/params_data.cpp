@@ -1,6 +1,7 @@
 // The readers that depend on the current data: frequencies in Hz against a
 // spectral width, coordinates in a unit along an axis, and windows.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -81,7 +82,8 @@ int param_get_window(int& col_lo, int& row_lo, int& col_hi, int& row_hi)
         if (st != ST_OK) return st;
         if (g_spec.itype_1d == 1) {
             if (col_lo % 2 == 0) col_lo += 1;
-            if (col_hi % 2 != 0) col_hi += 1;
+            // INT_MAX is past the data either way; one more would overflow.
+            if (col_hi % 2 != 0 && col_hi < INT_MAX) col_hi += 1;
         }
         bool valid = col_lo > 0 && col_lo <= size - 2 && col_hi > 2 && col_hi <= size && col_lo + 1 < col_hi;
         if (!valid) {

@@ -17,6 +17,11 @@ struct ReadOnlyVar {
 std::string ro_int(long long v);
 std::string ro_real(double v);
 
+// Getter helpers: fill the value text and report the variable present.
+inline bool ro_set_int(long long v, std::string& value) { value = ro_int(v); return true; }
+inline bool ro_set_real(double v, std::string& value) { value = ro_real(v); return true; }
+inline bool ro_set_text(const std::string& s, std::string& value) { value = s; return true; }
+
 // Looks a name up ("$SI1_1D", "$VAL[3]" ...); false when it is no
 // read-only variable or its index is out of range.
 bool readonly_get(const std::string& name, std::string& value);

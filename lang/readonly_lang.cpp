@@ -18,50 +18,32 @@ namespace {
 // sequence afresh.
 int32_t g_seed = -1;
 
-bool text(const std::string& s, std::string& value)
-{
-    value = s;
-    return true;
-}
-
-bool integer(long long v, std::string& value)
-{
-    value = ro_int(v);
-    return true;
-}
-
-bool real(double v, std::string& value)
-{
-    value = ro_real(v);
-    return true;
-}
-
 const ReadOnlyVar kVars[] = {
-    {"$NAME", false, [](int, std::string& v) { return text(g_file_names.name, v); }},
-    {"$PKNAME", false, [](int, std::string& v) { return text(g_file_names.pkname, v); }},
-    {"$RUZIRORO", false, [](int, std::string& v) { return text(g_input.macro_path, v); }},
-    {"$HOME", false, [](int, std::string& v) { return text(g_input.home, v); }},
-    {"$MEM_PRO_1D", false, [](int, std::string& v) { return integer(kBuildProfile.mem_pro_1d, v); }},
-    {"$MEM_PRO_2D", false, [](int, std::string& v) { return integer(kBuildProfile.mem_pro_2d(), v); }},
-    {"$MEM_PRO_3D", false, [](int, std::string& v) { return integer(kBuildProfile.mem_pro_3d(), v); }},
-    {"$VAR_MAX", false, [](int, std::string& v) { return integer(kBuildProfile.var_max, v); }},
-    {"$MEM_MAX", false, [](int, std::string& v) { return integer(kBuildProfile.mem_max, v); }},
-    {"$CONFIG_OS", false, [](int, std::string& v) { return text(sys_config_os_text(), v); }},
-    {"$CONFIG_WIN", false, [](int, std::string& v) { return text(disp_graphics_name(), v); }},
-    {"$CONFIG_GRAPH", false, [](int, std::string& v) { return text(g_gui.config_graph ? "1" : "0", v); }},
-    {"$CONFIG_PLOT", false, [](int, std::string& v) { return text(plot_driver_name(), v); }},
-    {"$VERSION", false, [](int, std::string& v) { return text(ORVU_VERSION, v); }},
-    {"$RANDOMG", false, [](int, std::string& v) { return real(rand_gaussian(g_seed), v); }},
-    {"$RANDOM", false, [](int, std::string& v) { return real(rand_uniform(g_seed), v); }},
+    {"$NAME", false, [](int, std::string& v) { return ro_set_text(g_file_names.name, v); }},
+    {"$PKNAME", false, [](int, std::string& v) { return ro_set_text(g_file_names.pkname, v); }},
+    {"$RUZIRORO", false, [](int, std::string& v) { return ro_set_text(g_input.macro_path, v); }},
+    {"$HOME", false, [](int, std::string& v) { return ro_set_text(g_input.home, v); }},
+    {"$MEM_PRO_1D", false, [](int, std::string& v) { return ro_set_int(kBuildProfile.mem_pro_1d, v); }},
+    {"$MEM_PRO_2D", false, [](int, std::string& v) { return ro_set_int(kBuildProfile.mem_pro_2d(), v); }},
+    {"$MEM_PRO_3D", false, [](int, std::string& v) { return ro_set_int(kBuildProfile.mem_pro_3d(), v); }},
+    {"$VAR_MAX", false, [](int, std::string& v) { return ro_set_int(kBuildProfile.var_max, v); }},
+    {"$MEM_MAX", false, [](int, std::string& v) { return ro_set_int(kBuildProfile.mem_max, v); }},
+    {"$CONFIG_OS", false, [](int, std::string& v) { return ro_set_text(sys_config_os_text(), v); }},
+    {"$CONFIG_WIN", false, [](int, std::string& v) { return ro_set_text(disp_graphics_name(), v); }},
+    {"$CONFIG_GRAPH", false, [](int, std::string& v) { return ro_set_text(g_gui.config_graph ? "1" : "0", v); }},
+    {"$CONFIG_PLOT", false, [](int, std::string& v) { return ro_set_text(plot_driver_name(), v); }},
+    {"$VERSION", false, [](int, std::string& v) { return ro_set_text(ORVU_VERSION, v); }},
+    {"$RANDOMG", false, [](int, std::string& v) { return ro_set_real(rand_gaussian(g_seed), v); }},
+    {"$RANDOM", false, [](int, std::string& v) { return ro_set_real(rand_uniform(g_seed), v); }},
     {"$RANDOMZ", false,
      [](int, std::string& v) {
          g_seed = -1;
-         return real(rand_uniform(g_seed), v);
+         return ro_set_real(rand_uniform(g_seed), v);
      }},
     {"$ARG", false,
      [](int, std::string& v) {
          bool words = g_input.level > LEVEL_TERMINAL && !is_blank(g_input.macro_args[g_input.level]);
-         return text(words ? "1" : "0", v);
+         return ro_set_text(words ? "1" : "0", v);
      }},
 };
 

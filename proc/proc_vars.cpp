@@ -10,20 +10,8 @@ MaxEntParams g_maxent;
 
 namespace {
 
-bool integer(long long v, std::string& value)
-{
-    value = ro_int(v);
-    return true;
-}
-
-bool real(double v, std::string& value)
-{
-    value = ro_real(v);
-    return true;
-}
-
-#define RO_INT(NAME, EXPR) {NAME, false, [](int, std::string& v) { return integer(EXPR, v); }}
-#define RO_REAL(NAME, EXPR) {NAME, false, [](int, std::string& v) { return real(EXPR, v); }}
+#define RO_INT(NAME, EXPR) {NAME, false, [](int, std::string& v) { return ro_set_int(EXPR, v); }}
+#define RO_REAL(NAME, EXPR) {NAME, false, [](int, std::string& v) { return ro_set_real(EXPR, v); }}
 
 const ReadOnlyVar kVars[] = {
     RO_INT("$ROW", g_proc.row),

@@ -15,6 +15,7 @@
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
+#include "gui/gui.hpp"
 #include "lang/expr.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
@@ -354,7 +355,19 @@ void fuzz_lines(uint64_t seed, int lines)
     Rng rng(seeded(seed));
     furnish(sb, rng);
     for (int i = 0, n = scaled(lines); i < n; ++i) {
-        if (i % 150 == 149) reset_program();
+        if (i % 150 == 149) {
+            reset_program();
+            // Now and then the prompts find answers on standard input, or
+            // run in dialog mode (where no display answers them).
+            if (rng.chance(500)) {
+                std::string answers;
+                for (int k = 0, m = (int)rng.below(40); k < m; ++k)
+                    answers += (rng.chance(700) ? gen_item(rng, false) : garbage_line(rng, 30)) + "\n";
+                sb.write("stdin.txt", answers);
+                std::freopen(sb.file("stdin.txt").c_str(), "r", stdin);
+            }
+            g_gui.dialog_mode = rng.chance(100) ? 1 : 0;
+        }
         std::string line = gen_line(rng, false);
         int st_dbg = h.run(line);
         if (getenv("ROBUST_DEBUG")) fprintf(stderr, "[%d] %s\n", st_dbg, printable(line).c_str());
