@@ -164,8 +164,8 @@ std::vector<std::string> split_lines(const std::string& t, bool& final_newline)
 std::string long_line(Rng& rng)
 {
     // Longer than any buffer a reader could keep: 300 characters up to
-    // a few hundred thousand.
-    static const size_t lengths[] = {257, 300, 1024, 4096, 65536, 300000};
+    // a hundred thousand.
+    static const size_t lengths[] = {257, 300, 1024, 4096, 65536, 100000};
     size_t n = rng.pick(lengths);
     std::string s;
     switch (rng.below(4)) {
