@@ -3,6 +3,7 @@
 #pragma once
 #include <span>
 #include <string>
+#include <vector>
 
 // A command reads its parameters from the line with the parameter readers
 // and returns a status: 0, 1 (error reported), -1 (quit) or 10 (end the
@@ -16,6 +17,8 @@ struct CommandRow {
 
 // Looks a keyword up (already upper-cased, at most 32 characters).
 CommandFn interp_find_command(const std::string& keyword);
+// Every keyword of the table, in the order of the comparison chain.
+std::vector<std::string> interp_keywords();
 
 // The tables of the command modules.
 std::span<const CommandRow> env_commands();

@@ -39,3 +39,11 @@ CommandFn interp_find_command(const std::string& keyword)
     auto it = table().find(keyword);
     return it == table().end() ? nullptr : it->second;
 }
+
+std::vector<std::string> interp_keywords()
+{
+    std::vector<std::string> all;
+    for (auto get : kTables)
+        for (const CommandRow& row : get()) all.emplace_back(row.keyword);
+    return all;
+}

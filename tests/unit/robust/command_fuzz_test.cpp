@@ -10,15 +10,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "interp/commands.hpp"
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "gui/gui.hpp"
 #include "lang/expr.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
+#include "lang/profile.hpp"
 #include "lang/status.hpp"
 #include "tests/unit/robust/robust_mutate.hpp"
 #include "tests/unit/robust/robust_support.hpp"
@@ -27,21 +30,16 @@ using namespace robust;
 
 namespace {
 
-// Every keyword but SH and CD: the shell and a change of directory would
-// leave the sandbox (the harness refuses them all the same).
-const std::vector<std::string> kKeywords = {
-    "PROJ", "SYM", "ADDDATA", "MINDATA", "MAXDATA", "MULTDATA", "ABS", "PLUS", "MINUS", "MULT",
-    "EVALN", "ADDBASE", "GET", "PUT", "GOTO", "IF", "ELSE", "ELSIF", "ENDIF", "WHILE", "ENDWHILE",
-    "FOR", "ENDFOR", "ERROR", "DIM", "ZERO", "ONE", "SETVAL", "CHSIZE", "UNIT", "ITYPE", "ABSMAX",
-    "SPECW", "OFFSET", "FREQ", "MAX", "WINDOW", "DEBUG", "VERBOSE", "TIMER", "PRINT", "FPRINT",
-    "MESSAGE", "DUMP", "CLOSE", "OPEN", "CONNECT", "DISCONNECT", "UNSET", "MUNSET", "SET",
-    "INITINPROGRESS", "INPROGRESS", "SETPATH", "SETPROMPT", "DBOPEN", "DBCLOSE", "REFMACRO",
-    "CONFIG", "HELP", "H", "EXIT", "BYE", "QUIT", "RFT", "IFTBIS", "IRFT", "FTBIS", "FT", "IFT",
-    "PLANE", "DIAG", "EXTRACT", "ROW", "COL", "VERT", "TRANSPOSE", "MODIFYSIZE", "REVERSE", "DSA",
-    "INVF", "REVF", "SWA", "USWA", "FLIP", "FLOP", "WRITET", "READT", "WRITES", "READS", "WRITEL",
-    "READL", "WRITEX", "READX", "READV", "WRITEM", "READM", "WRITEH", "READH", "ADDH", "CONCAT",
-    "print", "Dim", "set",
-};
+// Every keyword of the table but SH and CD: the shell and a change of
+// directory would leave the sandbox (the harness refuses them all the
+// same); and a few in other cases, as users type them.
+const std::vector<std::string> kKeywords = [] {
+    std::vector<std::string> k;
+    for (const std::string& w : interp_keywords())
+        if (w != "SH" && w != "CD") k.push_back(w);
+    for (const char* w : {"print", "Dim", "set"}) k.push_back(w);
+    return k;
+}();
 
 // Keywords that can loop inside a macro file; kept out of the macro files
 // the test writes so that no macro runs for ever by design.
@@ -53,8 +51,8 @@ bool loops(const std::string& k)
 const std::vector<std::string> kWords = {
     "F1", "F2", "F12", "F3", "F13", "F23", "F123", "DATA", "y", "n", "c", "?", "*", "HZ", "PPM",
     "INDEX", "I", "P", "H", "SECOND", "THEN", "TO", "=", ":=", "ROW", "COL", "PLANE", "WINDOW",
-    "FILTER", "d.h", "d.t", "d.s", "d.m", "m1", "m2.g", "args.g", "loop.g", "if.g", "out1", "out2", "sub", "a", "b",
-    "*SCREEN", "*S", "*PRINTER", "*PLOTTER", "no_name", "home", "macro",
+    "FILTER", "d.h", "d.t", "d.s", "d.m", "m1", "m2.g", "args.g", "loop.g", "if.g", "out1", "out2",
+    "sub", "a", "b", "*SCREEN", "*S", "*PRINTER", "*PLOTTER", "no_name", "home", "macro",
 };
 
 const std::vector<std::string> kNumbers = {
@@ -76,7 +74,8 @@ const std::vector<std::string> kDollar = {
 };
 
 const std::vector<std::string> kMarks = {
-    "%", "%%", "\\", "<", "<a", "<out1", "@", "@m1", "@m2.g", "@args.g", "@loop.g", "@if.g", "if.g", "@$A", "@nothing", ";",
+    "%", "%%", "\\", "<", "<a", "<out1", "@", "@m1", "@m2.g", "@args.g", "@loop.g", "@if.g", "if.g",
+    "@$A", "@nothing", ";",
     "(", ")", "[", "]", "%%%", "=", "=x", "<=", "$_ 1",
 };
 
@@ -102,6 +101,14 @@ char line_byte(Rng& rng)
         bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!letter && c != '/' && c != '\n') return c;
     }
+}
+
+// Up to max_len of them (answers typed at a prompt).
+std::string line_bytes(Rng& rng, size_t max_len)
+{
+    std::string s;
+    for (size_t i = 0, n = rng.below(max_len + 1); i < n; ++i) s += line_byte(rng);
+    return s;
 }
 
 std::string gen_expr(Rng& rng, int depth, bool slash)
@@ -168,11 +175,7 @@ std::string gen_item(Rng& rng, bool in_macro)
     case 6: return "(" + gen_expr(rng, 3, false) + ")";
     case 7: return rng.pick(kDollar);
     case 8: return rng.pick(kMarks);
-    case 9: {
-        std::string s;
-        for (int i = 0, n = 1 + (int)rng.below(6); i < n; ++i) s += line_byte(rng);
-        return s;
-    }
+    case 9: return line_byte(rng) + line_bytes(rng, 5);
     case 10: return std::to_string((int64_t)rng.below(5000) - 100);
     default: return rng.pick(kNumbers) + " " + rng.pick(kNumbers);
     }
@@ -306,8 +309,8 @@ std::string gen_line(Rng& rng, bool in_macro)
     }
 }
 
-// Files the lines can work on: macros, data files, a directory.
-void furnish(const Sandbox& sb, Rng& rng)
+// Macro files of random lines, written afresh now and then.
+void write_macros(const Sandbox& sb, Rng& rng)
 {
     for (const char* name : {"m1", "m2.g", "args.g"}) {
         std::string text;
@@ -319,11 +322,19 @@ void furnish(const Sandbox& sb, Rng& rng)
     std::string body;
     for (int i = 0; i < 3; ++i) {
         std::string l = gen_line(rng, true);
-        body += (upper(l).find("SET") == std::string::npos ? l : "PRINT $I") + "\n";
+        // Nor a call of loop.g itself: three calls a level, nine levels deep.
+        bool safe = upper(l).find("SET") == std::string::npos && l.find("loop.g") == std::string::npos;
+        body += (safe ? l : "PRINT $I") + "\n";
     }
     sb.write("loop.g", "FOR I = 1 TO 3\n" + body + "ENDFOR\nPRINT done\n");
     sb.write("if.g", "IF ($ARG == 1) THEN\n" + gen_line(rng, true) + "\nELSE\n" + gen_line(rng, true) +
                          "\nENDIF\nIF $A == 3 PRINT three\n=lab\n" + gen_line(rng, true) + "\n");
+}
+
+// Files the lines can work on: macros, data files, a directory.
+void furnish(const Sandbox& sb, Rng& rng)
+{
+    write_macros(sb, rng);
     std::string h;
     for (int r = 0; r < 4; ++r) {
         put_i32(h, 4 + 4 * 8);
@@ -335,6 +346,7 @@ void furnish(const Sandbox& sb, Rng& rng)
     sb.write("d.t", " dim=\n 1\n nom=\n d\n size1=\n 4\n itype=\n 0\n data:\n 1\n 2\n 3\n 4\n");
     sb.write("d.m", "1 2 3\n4 5 6\n");
     sb.write("a", "line one\n PRINT two\n\n3 4\n");
+    sb.write("ok.g", "PRINT in ok\nSET Q = 1\n");
     std::filesystem::create_directory(sb.file("sub"));
 }
 
@@ -362,23 +374,284 @@ void fuzz_lines(uint64_t seed, int lines)
             if (rng.chance(500)) {
                 std::string answers;
                 for (int k = 0, m = (int)rng.below(40); k < m; ++k)
-                    answers += (rng.chance(700) ? gen_item(rng, false) : garbage_line(rng, 30)) + "\n";
+                    answers += (rng.chance(700) ? gen_item(rng, false) : line_bytes(rng, 30)) + "\n";
                 sb.write("stdin.txt", answers);
                 std::freopen(sb.file("stdin.txt").c_str(), "r", stdin);
             }
             g_gui.dialog_mode = rng.chance(100) ? 1 : 0;
+            write_macros(sb, rng);
         }
         std::string line = gen_line(rng, false);
-        int st_dbg = h.run(line);
-        if (getenv("ROBUST_DEBUG")) fprintf(stderr, "[%d] %s\n", st_dbg, printable(line).c_str());
+        h.run(line);
         keep_small();
         if (h.problems().size() >= 25) break;
     }
     reset_program();
 }
 
-TEST(CommandFuzz, RandomLinesSeedA) { fuzz_lines(0xC0DE01, 1500); }
-TEST(CommandFuzz, RandomLinesSeedB) { fuzz_lines(0xC0DE02, 1500); }
+TEST(CommandFuzz, RandomLinesSeedA) { fuzz_lines(0xC0DE01, 4000); }
+TEST(CommandFuzz, RandomLinesSeedB) { fuzz_lines(0xC0DE02, 4000); }
+
+// ---- data sets at the edges of the work array ------------------------------
+
+// A data set shape, and whether it ends exactly at the end of the array.
+struct EdgeShape {
+    int dim;
+    int64_t s1, s2, s3;
+};
+
+// Shapes that fill their area to the last word of the work array, cross
+// the 1D buffers' length, or have a size of one along an axis.
+std::vector<EdgeShape> edge_shapes()
+{
+    const int64_t c1 = area_capacity(1), c2 = area_capacity(2), c3 = area_capacity(3);
+    const int64_t m1 = kBuildProfile.mem_pro_1d;
+    return {
+        {1, c1, 1, 1},          {1, c1 - 1, 1, 1},      {1, m1, 1, 1},          {1, m1 + 2, 1, 1},
+        {1, 2 * m1, 1, 1},      {1, 1, 1, 1},           {1, 2, 1, 1},           {2, c2 / 1024, 1024, 1},
+        {2, 2, c2 / 2, 1},      {2, c2 / 2, 2, 1},      {2, 1, c2, 1},          {2, c2, 1, 1},
+        {2, 9, c2 / 9, 1},      {2, 1, 2 * m1, 1},      {2, 2, 2, 1},           {3, 64, 256, c3 / (64 * 256)},
+        {3, 1, 1, c3},          {3, c3, 1, 1},          {3, 2, 2, c3 / 4},      {3, 16, c3 / 1024, 64},
+        {3, 2, 2, 2},
+    };
+}
+
+void set_shape(const EdgeShape& e)
+{
+    const DataAreaParams saved = g_data_area;   // what PUT DATA left
+    spec_set_defaults();
+    g_data_area = saved;
+    g_spec.dim = e.dim;
+    if (e.dim == 1) g_spec.si1_1d = (int32_t)e.s1;
+    if (e.dim == 2) {
+        g_spec.si1_2d = (int32_t)e.s1;
+        g_spec.si2_2d = (int32_t)e.s2;
+    }
+    if (e.dim == 3) {
+        g_spec.si1_3d = (int32_t)e.s1;
+        g_spec.si2_3d = (int32_t)e.s2;
+        g_spec.si3_3d = (int32_t)e.s3;
+    }
+    g_spec.itype_1d = g_spec.itype_2d = g_spec.itype_3d = 0;
+}
+
+// A count near one of the sizes of the shape: its first or last point,
+// one beyond, and the like.
+std::string edge_count(Rng& rng, const EdgeShape& e)
+{
+    const int64_t sizes[] = {e.s1, e.s2, e.s3};
+    const int64_t n = sizes[rng.below((size_t)e.dim)];
+    const int64_t picks[] = {1, 2, n, n - 1, n + 1, n / 2, 0, -1, 2 * n};
+    return std::to_string(picks[rng.below(9)]);
+}
+
+// The commands that work on the data set itself.
+bool works_on_data(const std::string& k)
+{
+    static const char* const names[] = {
+        "CHSIZE", "ZERO", "ONE", "SETVAL", "ITYPE", "WINDOW", "FT", "IFT", "RFT", "IRFT", "FTBIS",
+        "IFTBIS", "PLANE", "ROW", "COL", "VERT", "DIAG", "EXTRACT", "TRANSPOSE", "MODIFYSIZE",
+        "REVERSE", "DSA", "INVF", "REVF", "SWA", "USWA", "FLIP", "FLOP", "PROJ", "SYM", "ADDDATA",
+        "MINDATA", "MAXDATA", "MULTDATA", "ABS", "PLUS", "MINUS", "MULT", "EVALN", "ADDBASE", "GET",
+        "PUT", "DIM", "MAX", "UNIT", "SPECW", "OFFSET", "FREQ", "ABSMAX",
+    };
+    for (const char* n : names)
+        if (k == n) return true;
+    return false;
+}
+
+// One command with parameters at the edges of the current data set.
+std::string edge_command(Rng& rng, const EdgeShape& e)
+{
+    for (;;) {
+        const Shape& sh = rng.pick(kShapes);
+        if (!works_on_data(sh.keyword)) continue;
+        std::string c = sh.keyword;
+        for (char p : std::string(sh.params))
+            c += " " + ((p == 'n' || p == 'N') && rng.chance(800) ? edge_count(rng, e) : param_of(rng, p, false));
+        return c;
+    }
+}
+
+TEST(CommandFuzz, CommandsOnDataAtTheEdgesOfTheWorkArray)
+{
+    Sandbox sb;
+    reset_program();
+    Harness h;
+    Rng rng(seeded(0xED6E));
+    const std::vector<EdgeShape> shapes = edge_shapes();
+    // Each command here works on millions of words: few of them.
+    for (int i = 0, n = scaled(150); i < n; ++i) {
+        const EdgeShape& e = rng.pick(shapes);
+        set_shape(e);
+        // Now and then a PUT DATA first, so that the commands that read
+        // the DATA area have something to work on.
+        if (rng.chance(100)) h.run("PUT DATA");
+        set_shape(e);
+        h.run(edge_command(rng, e));
+        if (h.problems().size() >= 25) break;
+    }
+    reset_program();
+}
+
+// ---- macro files with control structures ------------------------------------
+
+// A macro of IF blocks, FOR and WHILE loops, labels and forward GOTOs around
+// random lines, now and then with a structure line missing or astray. The
+// loops always end: FOR keeps its own count, each WHILE counts a variable
+// no random line names, and every GOTO jumps forward.
+class MacroWriter {
+public:
+    explicit MacroWriter(Rng& rng) : rng_(rng) {}
+
+    std::vector<std::string> program()
+    {
+        std::vector<std::string> lines = {"SET A = 3"};
+        block(lines, 3);
+        if (rng_.chance(300)) damage_structure(lines);
+        return lines;
+    }
+
+private:
+    std::string condition()
+    {
+        switch (rng_.below(10)) {
+        case 0: return "1";
+        case 1: return "0";
+        case 2: return "($ARG == 1)";
+        case 3: return "($A == 3)";
+        case 4: return "($A < 5)";
+        case 5: return "(EXIST('V1'))";
+        case 6: return "(" + gen_expr(rng_, 2, false) + ")";
+        case 7: return "$V" + std::to_string(1 + rng_.below(4));
+        case 8: return gen_item(rng_, true);
+        default: return std::to_string(rng_.below(2));
+        }
+    }
+
+    void block(std::vector<std::string>& out, int depth)
+    {
+        for (int i = 0, n = 1 + (int)rng_.below(4); i < n; ++i) statement(out, depth);
+    }
+
+    void statement(std::vector<std::string>& out, int depth)
+    {
+        const int kind = depth > 0 ? (int)rng_.below(10) : 0;
+        switch (kind) {
+        case 1: {
+            out.push_back("IF " + condition() + " THEN");
+            block(out, depth - 1);
+            if (rng_.chance(400)) {
+                out.push_back("ELSIF " + condition() + " THEN");
+                block(out, depth - 1);
+            }
+            if (rng_.chance(500)) {
+                out.push_back("ELSE");
+                block(out, depth - 1);
+            }
+            out.push_back("ENDIF");
+            break;
+        }
+        case 2: out.push_back("IF " + condition() + " " + plain()); break;
+        case 3: {
+            const std::string v = "V" + std::to_string(++vars_);
+            const int from = (int)rng_.below(4) - 1, to = from + (int)rng_.below(4) - 1;
+            std::string head = "FOR " + v + " = " + std::to_string(from) + " TO " + std::to_string(to);
+            if (rng_.chance(300)) head += " STEP " + std::string(rng_.chance(500) ? "2" : "-1");
+            out.push_back(head);
+            block(out, depth - 1);
+            out.push_back("ENDFOR");
+            break;
+        }
+        case 4: {
+            const std::string w = "W" + std::to_string(++vars_);
+            out.push_back("SET " + w + " = 0");
+            out.push_back("WHILE ($" + w + " < " + std::to_string(rng_.below(4)) + ")");
+            out.push_back("SET " + w + " = ($" + w + " + 1)");
+            block(out, depth - 1);
+            out.push_back("ENDWHILE");
+            break;
+        }
+        case 5: {
+            const std::string label = "L" + std::to_string(++labels_);
+            out.push_back("GOTO " + label);
+            block(out, depth - 1);
+            out.push_back("=" + label);
+            break;
+        }
+        case 6: out.push_back(rng_.chance(800) ? "@ok.g " + gen_item(rng_, true) : "@m1"); break;
+        case 7:
+            if (rng_.chance(200)) {
+                out.push_back(rng_.chance(500) ? "EXIT" : "ERROR oops");
+                break;
+            }
+            [[fallthrough]];
+        default: out.push_back(plain()); break;
+        }
+    }
+
+    // Mostly lines that succeed, so that the structures around them run.
+    std::string plain()
+    {
+        static const char* const good[] = {
+            "PRINT ok", "SET A = 3", "SET B = ($A * 2)", "DIM 2", "ZERO", "ONE", "MULT 2", "ABS",
+            "PRINT $A", "SET A = ($A + 1)", "DIM 1", "CHSIZE 16", "MESSAGE hi", "SET Z[$A] = 1",
+        };
+        if (rng_.chance(750)) return good[rng_.below(std::size(good))];
+        return gen_line(rng_, true);
+    }
+
+    // One structure line dropped, or a closing one put where it does not
+    // belong; never a WHILE's count or one cut off from its WHILE.
+    void damage_structure(std::vector<std::string>& lines)
+    {
+        static const char* const words[] = {"IF", "ELSIF", "ELSE", "ENDIF", "FOR", "ENDFOR",
+                                            "WHILE", "ENDWHILE", "GOTO", "="};
+        std::vector<size_t> structural;
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (const char* w : words)
+                if (lines[i].rfind(w, 0) == 0) structural.push_back(i);
+        if (!structural.empty() && rng_.chance(700)) {
+            lines.erase(lines.begin() + (long)structural[rng_.below(structural.size())]);
+        } else {
+            // Not between a WHILE and its count: that loop would never end,
+            // as the macro says.
+            static const char* const strays[] = {"ENDIF", "ELSE", "ENDFOR", "ENDWHILE", "ELSIF 1 THEN"};
+            size_t at = rng_.below(lines.size() + 1);
+            if (at > 0 && lines[at - 1].rfind("WHILE", 0) == 0) return;
+            lines.insert(lines.begin() + (long)at, strays[rng_.below(5)]);
+        }
+    }
+
+    Rng& rng_;
+    int vars_ = 0, labels_ = 0;
+};
+
+TEST(CommandFuzz, MacrosWithControlStructures)
+{
+    Sandbox sb;
+    reset_program();
+    Harness h;
+    Rng rng(seeded(0x3AC0));
+    furnish(sb, rng);
+    for (int i = 0, n = scaled(600); i < n; ++i) {
+        if (i % 100 == 99) {
+            reset_program();
+            write_macros(sb, rng);
+        }
+        MacroWriter writer(rng);
+        std::string text;
+        for (const std::string& l : writer.program()) text += l + "\n";
+        sb.write("s.g", text);
+        std::string line = "@s.g";
+        for (int k = 0, m = (int)rng.below(3); k < m; ++k) line += " " + gen_item(rng, false);
+        if (!harmless(line)) continue;
+        h.run(line, line + " with s.g:\n" + text);
+        keep_small();
+        if (h.problems().size() >= 25) break;
+    }
+    reset_program();
+}
 
 TEST(CommandFuzz, RandomExpressions)
 {

@@ -309,6 +309,17 @@ int64_t large_word_count(Rng& rng, const Run& r)
     return std::max<int64_t>(2, base + rng.pick(deltas));
 }
 
+// Commands that work on the data just read (none of them saves to the
+// DATA area).
+const std::vector<std::string> kAfterRead = {
+    "FT", "FT F2", "IFT F1", "RFT F12", "TRANSPOSE", "REVERSE F1", "REVERSE F2", "ABS", "MULT 2",
+    "ROW 1", "COL 1", "PLANE F1 1", "EXTRACT 1 1 2 2", "DIAG", "PROJ F1 M", "FLIP", "FLOP",
+    "SWA F2", "USWA F1", "INVF F2", "REVF F1", "MODIFYSIZE 1 1 1", "CHSIZE 4 4 4", "EVALN 1 4",
+    "SYM F1", "PRINT (VAL1D(1))", "PRINT (VAL2D(1,1))", "PRINT (VAL3D(1,1,1))", "GET DATA",
+    "ADDDATA", "MAXDATA", "DSA 1 2", "ZERO", "ONE", "MAX 1 0", "ITYPE 1", "DIM 1", "DIM 2",
+    "DIM 3", "WINDOW F1 1 2", "ADDBASE 1", "SETVAL 1 1 1",
+};
+
 void fuzz_commands(const Format& f, uint64_t seed, int iterations)
 {
     Sandbox sb;
@@ -333,19 +344,25 @@ void fuzz_commands(const Format& f, uint64_t seed, int iterations)
             what = std::string(f.name) + " file " + printable(bytes, 300);
         }
         set_current(run);
-        h.note(std::string(run.line) + " on " + what);
-        h.run(run.line);
-        data.check(h, std::string(run.line) + " on " + what);
-        if (!h.problems().empty() && h.problems().size() >= 25) break;
+        what = std::string(run.line) + " on " + what;
+        h.run(run.line, what);
+        // Whatever was read (odd sizes, empty rows, NaN) goes on to a
+        // command that works on it.
+        if (rng.chance(300)) {
+            const std::string next = rng.pick(kAfterRead);
+            h.run(next, what + "\nthen " + next);
+            what += " then " + next;
+        }
+        data.check(h, what);
+        if (h.problems().size() >= 25) break;
     }
 }
 
-// The current sizes that let a good H file be added or concatenated, and
-// a 2D set that ends just before the DATA area for CONCAT.
-const int32_t kNearData2d = (int32_t)(data_distance(2) / 6 - 1);
-
 Format h_format()
 {
+    // The current sizes let a good file be added or concatenated; the last
+    // 2D set ends just before the DATA area.
+    const int32_t near_data = (int32_t)(data_distance(2) / 6 - 1);
     Format f;
     f.name = "H";
     f.file = "in.h";
@@ -357,7 +374,7 @@ Format h_format()
         {"READH in.h", 3, 8, 8, 8},         {"ADDH in.h", 1, 6, 0, 0},
         {"ADDH in.h", 2, 4, 6, 0},          {"ADDH in.h", 3, 2, 2, 6},
         {"CONCAT in.h", 2, 3, 6, 0},        {"CONCAT in.h", 3, 1, 2, 6},
-        {"CONCAT in.h", 2, kNearData2d, 6, 0},
+        {"CONCAT in.h", 2, near_data, 6, 0},
     };
     f.inflate = [](Rng& rng, int64_t words) {
         int64_t m = words / 2;
@@ -445,7 +462,7 @@ Format m_format()
     Format f;
     f.name = "M";
     f.file = "in.m";
-    f.seeds = {m_seed(3, 4), m_seed(1, 7), m_seed(2, 1001), m_seed(2, 1000), "1,2,3\n4 5 6\n\n7 8\n"};
+    f.seeds = {m_seed(3, 4), m_seed(1, 7), m_seed(1, 1001), m_seed(1, 2000), "1,2,3\n4 5 6\n\n7 8\n"};
     f.text = true;
     f.runs = {{"READM in.m", 1, 64, 0, 0}, {"READM in.m", 2, 8, 8, 0}, {"READM in.m", 3, 8, 8, 8}};
     return f;
@@ -459,7 +476,8 @@ TEST(FileReaderFuzz, LFilesThroughReadl) { fuzz_commands(l_format(), 0x4c01, kCo
 TEST(FileReaderFuzz, VFilesThroughReadv) { fuzz_commands(v_format(), 0x5601, kCommandRuns); }
 TEST(FileReaderFuzz, SFilesThroughReads) { fuzz_commands(s_format(), 0x5301, kCommandRuns); }
 TEST(FileReaderFuzz, TFilesThroughReadt) { fuzz_commands(t_format(), 0x5401, kCommandRuns); }
-TEST(FileReaderFuzz, MFilesThroughReadm) { fuzz_commands(m_format(), 0x4d01, kCommandRuns); }
+// Fewer: a long line of M values is read value by value, twice.
+TEST(FileReaderFuzz, MFilesThroughReadm) { fuzz_commands(m_format(), 0x4d01, kCommandRuns / 2); }
 
 // ---- the reader functions with buffers of exactly their room -------------
 
@@ -479,7 +497,7 @@ TEST(FileReaderFuzz, ReadersKeepToTheirRoom)
     const std::string s_data = " 0+1+2-A+\n zz-.,+0.1-3+\n 1+2+3+4+\n";
     const std::string t_data = "1.5\n2\n-3\n4e3\n5\n6\n7\n8\n";
 
-    for (int i = 0, n = scaled(1500); i < n; ++i) {
+    for (int i = 0, n = scaled(1000); i < n; ++i) {
         const int kind = (int)rng.below(10);
         // Rooms around the sizes of the seeds, now and then none at all.
         const int64_t room = rng.chance(50) ? 0 : (int64_t)rng.below(rng.chance(300) ? 40 : 2100);

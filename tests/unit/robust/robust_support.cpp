@@ -233,18 +233,19 @@ void Harness::note(std::string_view what)
     if (trace) write_case("[robust] ");
 }
 
-int Harness::run(std::string_view line)
+int Harness::run(std::string_view line, std::string_view what)
 {
-    note(line);
+    if (what.empty()) what = line;
+    note(what);
     g_alarm_rang = 0;
     alarm(kInterruptAfter);
     int st = execute_command(line);
     alarm(0);
     if (g_alarm_rang) g_interrupt = 0;
     if (st != ST_OK && st != ST_ERROR && st != ST_QUIT)
-        problem("status " + std::to_string(st) + " from: " + printable(line));
+        problem("status " + std::to_string(st) + " from: " + printable(what, 2000));
     std::string p = state_problems();
-    if (!p.empty()) problem(p + " after: " + printable(line));
+    if (!p.empty()) problem(p + " after: " + printable(what, 2000));
     return st;
 }
 

@@ -70,8 +70,9 @@ public:
 
     // Names the input about to run (shown on a crash or hang).
     void note(std::string_view what);
-    // Runs one command line at the terminal level.
-    int run(std::string_view line);
+    // Runs one command line at the terminal level; what describes the
+    // input in reports when the line alone does not (a macro it calls).
+    int run(std::string_view line, std::string_view what = {});
     // Calls to the shell or to chdir that the guard refused so far.
     static int refused_outside_calls();
 
@@ -96,6 +97,7 @@ std::string state_problems();
 // Iteration counts and seeds of the fuzz loops. The defaults keep each
 // test to a few seconds; ROBUST_SCALE=k runs k times as many inputs and
 // ROBUST_SEED=s draws other ones, for a longer search by hand.
+// ROBUST_TRACE=1 lists every input on standard error before it runs.
 int scaled(int iterations);
 uint64_t seeded(uint64_t seed);
 
