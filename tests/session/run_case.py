@@ -15,6 +15,8 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
                             included (default: from the first prompt on);
                             "binary": files are given as hex bytes
   === program NAME          the executable to run (default orvu)
+  === args WORD...          command-line arguments of the program
+  === env NAME=VALUE...     environment settings of the run (e.g. TZ=UTC)
   === timeout SECONDS       time limit (default 60)
 
 Lines before the first section are comments; any other section kind is
@@ -37,7 +39,7 @@ import tempfile
 
 PROMPT = "Orvu>"
 KINDS = {"input", "output", "file", "datafile", "copy", "expect-file", "expect-absent", "exit",
-         "options", "program", "timeout"}
+         "options", "program", "args", "env", "timeout"}
 
 
 def parse(path):
@@ -143,6 +145,7 @@ def main():
         os.makedirs(os.path.join(data, "macro"))
         os.makedirs(os.path.join(data, "help"))
         program, timeout, exit_expected = "orvu", 60, 0
+        args, extra_env = [], {}
         stdin = b""
         for s in sections:
             k = s["kind"]
@@ -160,6 +163,10 @@ def main():
                 stdin = ("\n".join(s["lines"]) + "\n").encode("latin-1") if s["lines"] else b""
             elif k == "program":
                 program = s["args"][0]
+            elif k == "args":
+                args = s["args"]
+            elif k == "env":
+                extra_env.update(kv.split("=", 1) for kv in s["args"])
             elif k == "timeout":
                 timeout = float(s["args"][0])
             elif k == "exit":
@@ -167,10 +174,11 @@ def main():
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ORVU_DATADIR")}
         env["HOME"] = home
         env["ORVU_DATADIR"] = data
+        env.update(extra_env)
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         try:
-            p = subprocess.run([os.path.join(a.bindir, program)], input=stdin, cwd=home, env=env,
+            p = subprocess.run([os.path.join(a.bindir, program)] + args, input=stdin, cwd=home, env=env,
                                capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired as e:
             print(f"timed out after {timeout} s; output so far (last 3000 characters):")
