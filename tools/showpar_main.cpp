@@ -1,8 +1,12 @@
+// showpar FILE: lists the main acquisition parameters of a spectrometer
+// data file. Every outcome, errors included, is a line on standard output.
 #include <cstdio>
 
-// Not built yet: say so instead of pretending to have done the job.
-int main()
+#include "tools/showpar.hpp"
+
+int main(int argc, char** argv)
 {
-    std::fputs("showpar: not available in this version\n", stderr);
-    return 2;
+    const std::string out = showpar_run(argc, argv);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
 }

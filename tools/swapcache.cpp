@@ -1,0 +1,202 @@
+#include "swapcache.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kHeaderUnit = 16384;     // HeaderSize 1 or 2 counts in these
+constexpr long kMinChunk = 4096;
+
+// Closes a descriptor on every early return.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    // Closes now and tells whether the close succeeded.
+    bool close_now()
+    {
+        int f = fd;
+        fd = -1;
+        return ::close(f) == 0;
+    }
+};
+
+// Reads until `size` bytes or the end of the file; -1 on a read error.
+long read_full(int fd, unsigned char* buf, long size)
+{
+    long got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, buf + got, static_cast<size_t>(size - got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+bool write_full(int fd, const unsigned char* buf, long size)
+{
+    long done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, buf + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// The value of the first "HeaderSize" line of the text part; 0 when there is
+// none before the "0" padding (or it is not a usable size).
+long find_header_size(std::FILE* f)
+{
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        if (line[0] == '0') return 0;
+        if (std::strncmp(line, "HeaderSize", 10) != 0) continue;
+        const char* eq = std::strchr(line, '=');
+        if (!eq) continue;
+        char* end = nullptr;
+        errno = 0;
+        long v = std::strtol(eq + 1, &end, 10);
+        if (end == eq + 1) continue;
+        if (errno == ERANGE || v <= 0 || v > INT_MAX) return 0;
+        return v;
+    }
+    return 0;
+}
+
+unsigned char* allocate(long size)
+{
+    return new (std::nothrow) unsigned char[static_cast<size_t>(size)];
+}
+
+}  // namespace
+
+void swapcache_usage(const char* program, std::ostream& out)
+{
+    out << "Usage: " << program << " <from> [<to>]\n";
+}
+
+bool swapcache_convert(const char* from, const char* to, std::ostream& out)
+{
+    long header = 0;
+    {
+        std::FILE* f = std::fopen(from, "r");
+        if (!f) {
+            out << "Cannot open file: " << from << '\n';
+            return false;
+        }
+        header = find_header_size(f);
+        std::fclose(f);
+    }
+    if (header == 1 || header == 2) header *= kHeaderUnit;
+    if (header <= 0) {
+        out << "Cannot find HeaderSize\n";
+        return false;
+    }
+
+    std::unique_ptr<unsigned char[]> buf(allocate(header));
+    if (!buf) {
+        out << "No memory\n";
+        return false;
+    }
+    Fd in(::open(from, O_RDONLY));
+    if (in.fd < 0) {
+        out << "Cannot open file: " << from << '\n';
+        return false;
+    }
+    if (read_full(in.fd, buf.get(), header) != header) {
+        out << "Cannot read header\n";
+        return false;
+    }
+
+    const std::string target = to ? std::string(to) : std::string(from) + "~";
+    // Truncating the output must never destroy the input it is read from.
+    struct stat si, so;
+    if (::fstat(in.fd, &si) == 0 && ::stat(target.c_str(), &so) == 0
+        && si.st_dev == so.st_dev && si.st_ino == so.st_ino) {
+        out << "Cannot create file: " << target << '\n';
+        return false;
+    }
+    Fd outf(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664));
+    if (outf.fd < 0) {
+        out << "Cannot create file: " << target << '\n';
+        return false;
+    }
+    if (!write_full(outf.fd, buf.get(), header)) {
+        out << "Cannot write header\n";
+        return false;
+    }
+
+    const long chunk = header < kMinChunk ? kMinChunk : header;
+    if (chunk > header) {
+        buf.reset(allocate(chunk));
+        if (!buf) {
+            out << "No memory\n";
+            return false;
+        }
+    }
+    bool done = false;
+    for (;;) {
+        long n = read_full(in.fd, buf.get(), chunk);
+        if (n < 0) {
+            out << "Cannot read file: " << from << '\n';
+            break;
+        }
+        unsigned char* p = buf.get();
+        for (long i = 0; i + 4 <= n; i += 4) {
+            unsigned char b0 = p[i], b1 = p[i + 1];
+            p[i] = p[i + 3];
+            p[i + 1] = p[i + 2];
+            p[i + 2] = b1;
+            p[i + 3] = b0;
+        }
+        if (n > 0 && !write_full(outf.fd, p, n)) {
+            out << "Cannot write\n";
+            break;
+        }
+        if (n < chunk) {
+            done = true;
+            break;
+        }
+    }
+
+    in.close_now();
+    // The input is about to go: its replacement must be on disk first, and a
+    // copy whose last bytes could not be stored is no copy.
+    bool stored = (to || ::fsync(outf.fd) == 0);
+    stored = outf.close_now() && stored;
+    if (done && !stored) {
+        out << "Cannot write\n";
+        done = false;
+    }
+    if (!done) return false;    // a partial copy stays under its own name
+    if (to) return true;
+
+    // Each step leaves the data under some name: the input is removed only
+    // after its converted copy is complete, and the "~" name only after the
+    // converted copy also has the input's name.
+    if (::unlink(from) != 0 || ::link(target.c_str(), from) != 0) {
+        out << "Cannot replace file: " << from << '\n';
+        return false;
+    }
+    ::unlink(target.c_str());
+    return true;
+}
