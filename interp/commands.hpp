@@ -32,3 +32,6 @@ std::span<const CommandRow> reorder_commands();
 std::span<const CommandRow> buffer_commands();
 std::span<const CommandRow> format_file_commands();
 std::span<const CommandRow> fft_commands();
+std::span<const CommandRow> apod_commands();
+std::span<const CommandRow> phase_commands();
+std::span<const CommandRow> smooth_commands();

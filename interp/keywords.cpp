@@ -19,6 +19,9 @@ const TableFn kTables[] = {
     buffer_commands,
     format_file_commands,
     fft_commands,
+    apod_commands,
+    phase_commands,
+    smooth_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

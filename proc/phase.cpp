@@ -1,0 +1,189 @@
+#include "proc/phase.hpp"
+
+#include <cmath>
+
+#include "data/fft.hpp"
+#include "data/minim.hpp"
+#include "data/vec.hpp"
+#include "lang/interrupt.hpp"
+#include "lang/msg.hpp"
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr float kRadToDeg = 57.29578f;
+
+void rotate(float* p, float angle)
+{
+    const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
+    const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+    const float re = p[0], im = p[1];
+    p[0] = c * re - s * im;
+    p[1] = s * re + c * im;
+}
+
+// Applies line(data, ph0, ph1, n) to every row or every column.
+template <class Line>
+void along_axis(float* data, int32_t rows, int32_t row_len, int axis, float* column, Line line)
+{
+    if (axis == 2) {
+        for (int32_t r = 0; r < rows; ++r) {
+            line(data + int64_t(r) * row_len, row_len);
+            if (g_interrupt) return;
+        }
+    } else if (axis == 1) {
+        for (int32_t c = 1; c <= row_len; ++c) {
+            vec_get_strided(column, data, c, rows, row_len);
+            line(column, rows);
+            vec_put_strided(column, data, c, rows, row_len);
+            if (g_interrupt) return;
+        }
+    }
+}
+
+} // namespace
+
+void phase_correct(float* data, float ph0, float ph1, int32_t n)
+{
+    const float a0 = ph0 * kDegToRad - ph1 * kDegToRad / 2;
+    if (ph1 == 0 || n == 1) {
+        // One point sits on the pivot itself.
+        const float angle = ph1 == 0 ? a0 : ph0 * kDegToRad;
+        const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
+        const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+        for (int32_t i = 0; i < n; ++i) {
+            const float re = data[2 * i], im = data[2 * i + 1];
+            data[2 * i] = c * re - s * im;
+            data[2 * i + 1] = s * re + c * im;
+        }
+        return;
+    }
+    const float step = ph1 * kDegToRad;
+    for (int32_t i = 0; i < n; ++i)
+        rotate(data + 2 * i, a0 + step * static_cast<float>(i) / static_cast<float>(n - 1));
+}
+
+void phase_correct_2d(float* data, int32_t rows, int32_t row_len, float ph0, float ph1, int axis, float* column)
+{
+    along_axis(data, rows, row_len, axis, column,
+               [&](float* line, int32_t words) { phase_correct(line, ph0, ph1, words / 2); });
+}
+
+void phase_hilbert_1d(float* data, float ph0, float ph1, int32_t n, float* buf, int32_t buf_words)
+{
+    if (int64_t(2) * n > buf_words) {
+        msg_print("*** Size too big for operation");
+        return;
+    }
+    vec_copy(buf, data, n);
+    float* im = buf + n;
+    vec_copy(im, data, n);
+    // The imaginary part: the spectrum turned by -90 degrees and back.
+    fft_real(im, n, -1, 1);
+    const float scale = 2.0f / static_cast<float>(n);
+    vec_scale(im, im, scale, n);
+    phase_correct(im, -90.0f, 0.0f, n / 2);
+    fft_real(im, n, 1, -1);
+    vec_interleave_halves(buf, 2 * n);
+    phase_correct(buf, ph0, ph1, n);
+    vec_take_odd(data, buf, n);
+}
+
+void phase_hilbert_2d(float* data, int32_t rows, int32_t row_len, float ph0, float ph1, int axis, float* column,
+                      float* buf, int32_t buf_words)
+{
+    along_axis(data, rows, row_len, axis, column,
+               [&](float* line, int32_t words) { phase_hilbert_1d(line, ph0, ph1, words, buf, buf_words); });
+}
+
+// ---- automatic phasing ---------------------------------------------------
+
+namespace {
+
+AutoPhaseData* g_auto = nullptr;   // the set the objective works on
+
+// Phases the working copy by x and returns the normalisation N.
+double phase_copy(const float* x)
+{
+    AutoPhaseData& d = *g_auto;
+    const int32_t words = d.si1 * d.si2;
+    vec_copy(d.copy, d.data, words);
+    phase_correct_2d(d.copy, d.si1, d.si2, x[0] * kRadToDeg, x[2] * kRadToDeg, 1, d.column);
+    phase_correct_2d(d.copy, d.si1, d.si2, x[1] * kRadToDeg, x[3] * kRadToDeg, 2, d.column);
+    return double(d.si1) * double(d.si2) * double(d.absmax);
+}
+
+// Negative values weigh ten times as much as positive ones.
+float weight(float v) { return v <= 0 ? 10.0f : 1.0f; }
+
+} // namespace
+
+float phase_auto_criterion(const float* x)
+{
+    const double norm = phase_copy(x);
+    const AutoPhaseData& d = *g_auto;
+    double sum = 0;
+    for (int32_t i = 0; i < d.si1; i += 2)
+        for (int32_t j = 0; j < d.si2; j += 2) {
+            const float v = d.copy[int64_t(i) * d.si2 + j];
+            sum += weight(v) * v;
+        }
+    return static_cast<float>(-sum / norm);
+}
+
+float phase_auto_line(float t)
+{
+    float x[4];
+    for (int k = 0; k < 4; ++k) x[k] = g_line_min.line_point[k] + t * g_line_min.line_dir[k];
+    return phase_auto_criterion(x);
+}
+
+void phase_auto_gradient(const float* x, float* grad)
+{
+    const double norm = phase_copy(x);
+    const AutoPhaseData& d = *g_auto;
+    double g[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < d.si1; i += 2) {
+        const float* row = d.copy + int64_t(i) * d.si2;
+        // The F1 imaginary part of a point lies one row below it (when the
+        // row count is odd the last real row has none).
+        const float* im_row = i + 1 < d.si1 ? row + d.si2 : nullptr;
+        const double off1 = double((i + 1) - d.si1 / 2);
+        for (int32_t j = 0; j < d.si2; j += 2) {
+            const float w = weight(row[j]);
+            const double im1 = im_row ? im_row[j] : 0.0;
+            const double im2 = j + 1 < d.si2 ? row[j + 1] : 0.0;
+            const double off2 = double((j + 1) - d.si2 / 2);
+            g[0] += w * im1;
+            g[1] += w * im2;
+            g[2] += w * off1 * im1;
+            g[3] += w * off2 * im2;
+        }
+    }
+    for (int k = 0; k < 4; ++k) grad[k] = static_cast<float>(g[k] / norm);
+}
+
+void phase_auto(AutoPhaseData& d, float& ph0_f1, float& ph1_f1, float& ph0_f2, float& ph1_f2, int32_t max_iter,
+                int32_t line_iter, int order_flag, int verbose)
+{
+    if (d.absmax == 0) {
+        float lo = 0, hi = 0;
+        int32_t ilo = 0, ihi = 0;
+        vec_minmax_abs(lo, hi, ilo, ihi, d.data, d.si1 * d.si2);
+        d.absmax = hi;
+    }
+    if (d.absmax == 0) return;   // all zero: every phase is as good as any
+    g_auto = &d;
+    float x[4] = {ph0_f1 * kDegToRad, ph0_f2 * kDegToRad, ph1_f1 * kDegToRad, ph1_f2 * kDegToRad};
+    const int32_t n = order_flag != 0 ? 4 : 2;
+    float value = 1.0f;   // the first step of the simple step mode
+    minim_conjugate_gradient(phase_auto_criterion, phase_auto_line, phase_auto_gradient, n, x, max_iter, line_iter,
+                             1e-6f, value, verbose);
+    g_auto = nullptr;
+    ph0_f1 = x[0] / kDegToRad;
+    ph0_f2 = x[1] / kDegToRad;
+    ph1_f1 = x[2] / kDegToRad;
+    ph1_f2 = x[3] / kDegToRad;
+    phase_correct_2d(d.data, d.si1, d.si2, ph0_f1, ph1_f1, 1, d.column);
+    phase_correct_2d(d.data, d.si1, d.si2, ph0_f2, ph1_f2, 2, d.column);
+}
