@@ -38,14 +38,7 @@ void mat_apodize_trapeze(float* w, float* m, int32_t n1, int32_t n2, int code, i
 {
     fill_ones(w, n1, n2);
     const int32_t a0 = a, b0 = b;
-    auto axis = [&](float* part, int32_t n, int cplx) {
-        int32_t pa = a0, pb = b0;
-        apod_trapeze(part, n, pa, pb, cplx);
-        if (cplx) {
-            a = pa;
-            b = pb;
-        }
-    };
+    auto axis = [&](float* part, int32_t n, int cplx) { apod_trapeze_axis(part, n, cplx, a0, b0, a, b); };
     if (code == 2 || code == 3) axis(w, n2, flag_f2(itype));
     if (code == 1 || code == 3) axis(w + n2, n1, flag_f1(itype));
     mat_apply_separable_window(w, m, n1, n2);

@@ -221,19 +221,22 @@ void apod_gaussian_3d(float* w, float* c, int32_t si1, int32_t si2, int32_t si3,
     apod_apply_window_3d(w, c, si1, si2, si3);
 }
 
+void apod_trapeze_axis(float* part, int32_t n, int cplx, int32_t a0, int32_t b0, int32_t& a, int32_t& b)
+{
+    int32_t pa = a0, pb = b0;
+    apod_trapeze(part, n, pa, pb, cplx);
+    if (cplx) {
+        a = pa;
+        b = pb;
+    }
+}
+
 void apod_trapeze_3d(float* w, float* c, int32_t si1, int32_t si2, int32_t si3, int code, int32_t& a,
                      int32_t& b, int itype)
 {
     fill_ones(w, si1, si2, si3);
     const int32_t a0 = a, b0 = b;
-    auto axis = [&](float* part, int32_t n, int cplx) {
-        int32_t pa = a0, pb = b0;
-        apod_trapeze(part, n, pa, pb, cplx);
-        if (cplx) {
-            a = pa;
-            b = pb;
-        }
-    };
+    auto axis = [&](float* part, int32_t n, int cplx) { apod_trapeze_axis(part, n, cplx, a0, b0, a, b); };
     if (code % 2 == 1) axis(part_f1(w, si1, si2, si3), si1, flag_f1(itype));
     if ((code / 2) % 2 == 1) axis(part_f2(w, si1, si2, si3), si2, flag_f2(itype));
     if (code > 3) axis(part_f3(w, si1, si2, si3), si3, flag_f3(itype));

@@ -24,6 +24,10 @@ void apod_squared_sine_bell(float* x, int32_t n, float shift, int cplx);
 // Bad points (a <= 0, b < a, b > n) print a message and change nothing.
 // On complex data a and b are made odd (a at most n) and given back.
 void apod_trapeze(float* x, int32_t n, int32_t& a, int32_t& b, int cplx);
+// The trapezoid of one axis of a 2D or 3D window: every axis starts from the
+// points as typed (a0, b0); a complex axis gives back in a, b the odd points
+// it used.
+void apod_trapeze_axis(float* part, int32_t n, int cplx, int32_t a0, int32_t b0, int32_t& a, int32_t& b);
 
 // x(j) := |(x(2j-1), x(2j))| for j = 1..n/2; n := n/2.
 void phase_modulus(float* x, int32_t& n);
