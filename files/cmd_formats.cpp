@@ -132,8 +132,10 @@ int cmd_readl()
     int32_t rows = 0, len = 0, itype = 0;
     float sw1 = 0, sw2 = 0;
     int64_t written = 0;
-    int st = file_read_l(name, par, area_2d(), read_room(2), rows, len, itype, sw1, sw2, written);
+    int st = file_read_l(name, par, area_2d(), read_room(2), rows, len, itype, sw1, sw2, written,
+                         read_accept_size);
     read_note_extent(2, written);
+    if (st == READ_REFUSED) return read_finish(kReadL, st);
     if (st != L_OK) {
         if (st == L_BAD_SIZE) msg_print("The sizes in the file header are not valid");
         msg_error(l_failure_text(st));
@@ -176,7 +178,8 @@ int cmd_readv()
     float* data = area_of_dim(dim);
     int32_t blocks = 0, np = 0, itype = 0;
     int64_t written = 0;
-    int st = file_read_v(data, read_room(dim), blocks, np, name, dim == 1 ? 1 : 0, itype, written);
+    int st = file_read_v(data, read_room(dim), blocks, np, name, dim == 1 ? 1 : 0, itype, written,
+                         read_accept_size);
     // Blocks read before a failure may have reached the DATA area.
     read_note_extent(dim, written);
     if (st != ST_OK) return read_finish(kReadV, st);
@@ -224,8 +227,9 @@ int cmd_readm()
     std::string name;
     if (interp_read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
     int64_t rows = 0, cols = 0, written = 0;
-    int st = file_read_m(name, read_room(dim), area_of_dim(dim), rows, cols, written);
+    int st = file_read_m(name, read_room(dim), area_of_dim(dim), rows, cols, written, read_accept_size);
     read_note_extent(dim, written);
+    if (st == READ_REFUSED) return read_finish(kReadM1d, st);
     if (dim == 1) {
         if (rows != 1) {
             msg_error("command available on 1D data only");

@@ -70,7 +70,7 @@ void file_l_stamp(float* header, int32_t rows, int32_t len, float specw1, float 
 
 int file_read_l(const std::string& name, const std::string& param_name, float* data, int64_t room,
                 int32_t& rows, int32_t& len, int32_t& itype, float& specw1, float& specw2,
-                int64_t& written)
+                int64_t& written, ReadSizeGate gate)
 {
     written = 0;
     Fd in(::open(trim_right(name).c_str(), O_RDONLY));
@@ -88,6 +88,7 @@ int file_read_l(const std::string& name, const std::string& param_name, float* d
     // Sized in 64 bits and checked before a single value lands in data.
     if (s.len > 0 && s.rows > room / s.len) return L_TOO_BIG;
     const int64_t n = s.rows * s.len;
+    if (gate && !gate(n)) return READ_REFUSED;
     written = n;
     if (n > 0 && !raw_read_full(in.fd, data, (size_t)n * sizeof(float))) return L_SHORT;
     rows = (int32_t)s.rows;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/read_finish.hpp"
+
 constexpr int L_HEADER_WORDS = 512;
 // Header words (0-based) this program reads or writes.
 constexpr int L_WORD_HALF_ROW = 99;    // half the row length
@@ -45,10 +47,11 @@ void file_l_stamp(float* header, int32_t rows, int32_t len, float specw1, float 
 // itself: replacing that would destroy the data before they are read, so
 // it is refused before anything is created). itype is always 0. written
 // receives the words of data the reading may have touched (also when it
-// failed part way).
+// failed part way). READ_REFUSED when gate refuses the words it is about
+// to store.
 int file_read_l(const std::string& name, const std::string& param_name, float* data, int64_t room,
                 int32_t& rows, int32_t& len, int32_t& itype, float& specw1, float& specw2,
-                int64_t& written);
+                int64_t& written, ReadSizeGate gate = nullptr);
 // Writes rows x len values of data with the header of the template file.
 // An L file that is the template itself is refused, so that the template
 // is never overwritten.

@@ -124,7 +124,7 @@ int file_write_m(const std::string& name_in, const float* data, int64_t rows, in
 }
 
 int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64_t& rows, int64_t& cols,
-                int64_t& written)
+                int64_t& written, ReadSizeGate gate)
 {
     const std::string name = trim_right(name_in.substr(0, std::min(name_in.size(), kNameWidth)));
     rows = 0;
@@ -135,6 +135,23 @@ int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64
     if (row_length(fp, cols) != ST_OK || std::fseek(fp, 0, SEEK_SET) != 0) {
         std::fclose(fp);
         return fail_at(0, name);
+    }
+    if (gate) {
+        // The words to be stored are known only once the file is counted:
+        // whole rows, as far as the capacity goes.
+        Tokens counter(fp);
+        std::string item;
+        int64_t items = 0;
+        while (counter.next(item) == ST_OK) ++items;
+        const int64_t store = std::min(items / cols, capacity / cols) * cols;
+        if (std::fseek(fp, 0, SEEK_SET) != 0) {
+            std::fclose(fp);
+            return fail_at(0, name);
+        }
+        if (!gate(store)) {
+            std::fclose(fp);
+            return READ_REFUSED;
+        }
     }
     Tokens items(fp);
     std::string item;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/read_finish.hpp"
+
 constexpr int M_VALUES_PER_LINE = 1000;
 
 // The number of blank-separated words of a line.
@@ -21,6 +23,7 @@ int file_write_m(const std::string& name, const float* data, int64_t rows, int64
 // Reads the rows of a file into data (at most capacity words): the row
 // length is found from the first line that is not blank, rows are read
 // while they come whole. written receives the words stored (an unfinished
-// last row included). Prints "Error at line" on a failure; returns 0 or 1.
+// last row included). Prints "Error at line" on a failure; returns 0 or 1,
+// or READ_REFUSED when gate refuses the words it is about to store.
 int file_read_m(const std::string& name, int64_t capacity, float* data, int64_t& rows, int64_t& cols,
-                int64_t& written);
+                int64_t& written, ReadSizeGate gate = nullptr);

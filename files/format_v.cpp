@@ -64,7 +64,7 @@ void file_v_int_to_float(float* words, int64_t n)
 }
 
 int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, const std::string& name_in,
-                int first_only, int32_t& itype, int64_t& written)
+                int first_only, int32_t& itype, int64_t& written, ReadSizeGate gate)
 {
     written = 0;
     const std::string name = trim_right(name_in);
@@ -106,6 +106,10 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
     if (count * h.np > room) {
         count = room / h.np;
         term_write(printf_text(" truncated to %lld  blocks", count));
+    }
+    if (gate && !gate(count * h.np)) {
+        ::close(fd);
+        return READ_REFUSED;
     }
     itype = file_v_itype(h.status);
     const bool is_float = (h.status & V_STATUS_FLOAT) != 0;

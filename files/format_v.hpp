@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/read_finish.hpp"
+
 constexpr int V_FILE_HEADER_BYTES = 32;
 constexpr int V_BLOCK_HEADER_BYTES = 28;
 constexpr int V_POINT_BYTES = 4;           // the only point size read
@@ -38,6 +40,7 @@ void file_v_int_to_float(float* words, int64_t n);
 // word (b-1) x np, at most room words. first_only 1 reads the first block
 // only. written receives how many words from buffer on may have been
 // touched, also when the reading failed part way. Prints its messages on
-// standard output; returns 0 or 1.
+// standard output; returns 0 or 1, or READ_REFUSED when gate refuses the
+// words it is about to store.
 int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, const std::string& name,
-                int first_only, int32_t& itype, int64_t& written);
+                int first_only, int32_t& itype, int64_t& written, ReadSizeGate gate = nullptr);

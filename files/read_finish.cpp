@@ -22,6 +22,7 @@ void reset_window()
 
 int read_finish(const ReadFinish& how, int status)
 {
+    if (status == READ_REFUSED) return ST_ERROR;
     if (how.window == WindowReset::always) reset_window();
     if (status != ST_OK) {
         g_interp.data_loaded = 0;
@@ -43,4 +44,16 @@ void read_note_extent(int dim, int64_t end_word)
     int64_t end = (int64_t)(g_work.area_start[d] - 1) + end_word;
     int64_t data_start = (int64_t)(g_work.area_start[3] - 1) + kBuildProfile.mem_max / 2;
     if (end_word > 0 && end > data_start) g_data_area.lost = 1;
+}
+
+bool read_accept_size(int64_t words)
+{
+    // The DATA area is marked lost by read_note_extent once words really
+    // reach it, not when the overflow is accepted: a read that fails
+    // early leaves it whole.
+    const int32_t lost = g_data_area.lost;
+    int32_t refused = 0;
+    area_check_new_size(words, refused);
+    g_data_area.lost = lost;
+    return refused == 0;
 }

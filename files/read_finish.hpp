@@ -11,12 +11,24 @@
 //     if (st == 0) { ...sizes, widths... }    // what only this reader sets
 //     return read_finish(kReadT, st);         // the command's status
 //
+// Before it stores anything, a reader hands the number of words it is
+// about to store from the start of the area of $DIM to read_accept_size:
+// the overflow check of the work array, with its question at the terminal.
+// A refusal makes the reader return READ_REFUSED, and read_finish then
+// fails the command without a message and without touching anything.
+//
 // A reader that may run on past its own area (one that fills up to $MEM_MAX
 // words from the start of its area) also reports how far it wrote with
 // read_note_extent, before or after read_finish, whatever its status.
 #pragma once
 #include <cstdint>
 
+
+// The reader stopped because the user refused the overflow.
+constexpr int READ_REFUSED = -2;
+
+// The gate a reader calls with the words it is about to store.
+using ReadSizeGate = bool (*)(int64_t words);
 
 enum class WindowReset {
     never,        // the weights are left alone
@@ -35,7 +47,12 @@ struct ReadFinish {
 // the zoom mark, the refresh mark := 1; returns 0.
 // Any other status: the weights when always, the data-loaded mark := 0, the
 // message when asked for; returns 1, so the command fails.
+// READ_REFUSED: returns 1 and changes nothing.
 int read_finish(const ReadFinish& how, int status);
+
+// The gate of every read command: area_check_new_size on the current $DIM.
+// True when the words may be stored.
+bool read_accept_size(int64_t words);
 
 // A reader wrote words [0, end_word) from the start of the area of dimension
 // dim (1, 2 or 3). When that reaches into the DATA area, the DATA area is

@@ -90,6 +90,7 @@ int read_data_s(std::FILE* fp, const Work& w)
         ld_line(" the file is too big!!!");
         return ST_ERROR;
     }
+    if (!read_accept_size(rows * len)) return READ_REFUSED;
     set_params(dim, w.h, g_spec.itype_2d);
     int64_t written = 0;
     int st = file_read_s_data(fp, area_of_dim(dim), rows, len, (double)g_spec.absmax / w.normalisation,
@@ -104,6 +105,8 @@ int read_data_t(std::FILE* fp, const Work& w)
     int64_t rows = 0, len = 0;
     text_data_shape(dim, w.h.size, rows, len);
     const int64_t room = data_room(dim);
+    // A shape that does not fit is refused by the data reader itself.
+    if (len > 0 && rows <= room / len && !read_accept_size(rows * len)) return READ_REFUSED;
     int64_t written = 0;
     int st = file_read_t_data(fp, area_of_dim(dim), rows, len, room, written);
     read_note_extent(dim, written);
@@ -222,6 +225,9 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
 {
     const bool is_s = flavour == TextFlavour::s;
     const std::string name = trim_right(name_in);
+    // A refused overflow leaves everything as it was, the dimension and
+    // $ABSMAX that the key lines have set included.
+    const SpectralParams before = g_spec;
     g_spec.absmax = 10000.0f;
     Work w;
 
@@ -268,6 +274,7 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
             ld_line("reading data");
             term_line(ListRecord().str());
             st = is_s ? read_data_s(fp, w) : read_data_t(fp, w);
+            if (st == READ_REFUSED) g_spec = before;
             if (st != ST_OK || !is_s) {
                 std::fclose(fp);
                 return st;
