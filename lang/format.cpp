@@ -200,6 +200,13 @@ std::string upper(std::string_view s)
     return r;
 }
 
+std::string lower(std::string_view s)
+{
+    std::string r(s);
+    for (auto& c : r) c = (char)std::tolower((unsigned char)c);
+    return r;
+}
+
 bool is_blank(std::string_view s)
 {
     for (char c : s) if (c != ' ') return false;

@@ -54,4 +54,5 @@ std::string trim_right(std::string_view s);
 std::string trim_left(std::string_view s);
 std::string trim(std::string_view s);
 std::string upper(std::string_view s);
+std::string lower(std::string_view s);
 bool is_blank(std::string_view s);

@@ -45,7 +45,9 @@ void sys_help(std::string_view topic)
     std::string word = t.substr(0, t.find(' '));
     // A topic is a file name inside the help folder, never a path out of it.
     bool plain = word.find('/') == std::string::npos;
-    std::string file = word.empty() ? "help" : word;
+    // Help files are named in lower case, so HELP EM and help em both find
+    // em.hlp; a macro is still looked up by the name as typed.
+    std::string file = word.empty() ? "help" : lower(word);
     if (plain && sys_page_file(datadir_path("help/" + file + ".hlp")) == 0) return;
     if (word.empty() || macro_open_file(word, CH_HELP) != ST_OK) {
         term_line("     help not available");

@@ -8,6 +8,8 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
   === file NAME             a file placed in HOME before the run
   === datafile NAME         a file placed in the data directory (ORVU_DATADIR)
   === copy SRC [NAME]       copy SRC (relative to the source tree) into HOME
+  === datacopy SRC [NAME]   copy SRC (relative to the source tree) into the
+                            data directory (e.g. a real help file)
   === expect-file NAME      expected content of a file in HOME after the run
   === expect-absent NAME    a file that must not exist after the run
   === exit N                expected exit status (default 0)
@@ -38,7 +40,7 @@ import sys
 import tempfile
 
 PROMPT = "Orvu>"
-KINDS = {"input", "output", "file", "datafile", "copy", "expect-file", "expect-absent", "exit",
+KINDS = {"input", "output", "file", "datafile", "copy", "datacopy", "expect-file", "expect-absent", "exit",
          "options", "program", "args", "env", "timeout"}
 
 
@@ -154,9 +156,10 @@ def main():
                 os.makedirs(os.path.dirname(dest), exist_ok=True)
                 with open(dest, "wb") as f:
                     f.write(content(s))
-            elif k == "copy":
+            elif k in ("copy", "datacopy"):
                 src = os.path.join(a.srcdir, s["args"][0])
-                dest = os.path.join(home, s["args"][1] if len(s["args"]) > 1 else os.path.basename(src))
+                dest = os.path.join(home if k == "copy" else data,
+                                    s["args"][1] if len(s["args"]) > 1 else os.path.basename(src))
                 os.makedirs(os.path.dirname(dest), exist_ok=True)
                 shutil.copy(src, dest)
             elif k == "input":
