@@ -35,3 +35,4 @@ std::span<const CommandRow> fft_commands();
 std::span<const CommandRow> apod_commands();
 std::span<const CommandRow> phase_commands();
 std::span<const CommandRow> smooth_commands();
+std::span<const CommandRow> cache_commands();

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "data/work_area.hpp"
-#include "files/cache.hpp"
+#include "files/block_cache.hpp"
 #include "gui/gui.hpp"
 #include "interp/commands.hpp"
 #include "lang/channels.hpp"

@@ -22,6 +22,7 @@ const TableFn kTables[] = {
     apod_commands,
     phase_commands,
     smooth_commands,
+    cache_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

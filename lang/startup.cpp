@@ -4,7 +4,7 @@
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
-#include "files/cache.hpp"
+#include "files/block_cache.hpp"
 #include "gui/gui.hpp"
 #include "interp/dispatch.hpp"
 #include "lang/channels.hpp"

@@ -1,0 +1,72 @@
+// The block cache: the open files of the blocked format and a bounded set
+// of their blocks in memory, shared by all files through one least-recently
+// used list. Changed blocks are written back when they are evicted, when
+// their file is flushed or closed, and at the end of the program.
+//
+// Every routine returns a status of cache_format.hpp (0 success) and prints
+// nothing, except the two listings.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/cache_format.hpp"
+
+// Transfer modes.
+constexpr int CT_READ = 11;    // file to buffer
+constexpr int CT_WRITE = 12;   // buffer to file
+
+// Empties the cache (the lists, the budget). Called once at start.
+void cache_init();
+
+// Opens an existing file in mode CM_READ or CM_READ_WRITE.
+int cache_open_file(int32_t& handle, std::string_view name, int mode);
+// Creates a file (mode must be CM_WRITE) with a new header and no geometry.
+// An existing file is not truncated.
+int cache_create_file(int32_t& handle, std::string_view name, int mode);
+// Gives a new file its dimension, sizes and block shape, and adds its budget.
+int cache_set_geometry(int32_t handle, int dim, int32_t size1, int32_t size2, int32_t size3);
+// An open file of that name whose mode allows the requested one.
+int cache_find_joined(int32_t& handle, std::string_view name, int mode);
+// Writes back, drops the blocks, writes the header, closes; handle := 0.
+int cache_close_file(int32_t& handle);
+int cache_flush_file(int32_t handle);
+int cache_flush_all();
+
+// Transfers between buf (the requested points, row-major, the last axis
+// fastest) and the file; indexes are 1-based and inclusive.
+int cache_access_1d(float* buf, int32_t handle, int32_t low, int32_t high, int mode);
+int cache_access_2d(float* buf, int32_t handle, int32_t low1, int32_t low2, int32_t high1, int32_t high2,
+                    int mode);
+int cache_access_3d(float* buf, int32_t handle, int32_t low1, int32_t low2, int32_t low3, int32_t high1,
+                    int32_t high2, int32_t high3, int mode);
+
+// The parameters of an open file, from its record and its header.
+struct CacheParams {
+    int32_t dimension = 0;
+    int32_t size1 = 1, size2 = 1, size3 = 1;
+    int32_t type = 0;
+    float specw1 = 6283.0f, specw2 = 6283.0f, specw3 = 6283.0f;
+    float frequency = 400.0f;
+    float freq1 = 400.0f, freq2 = 400.0f, freq3 = 400.0f;
+    float offset1 = 0, offset2 = 0, offset3 = 0;
+    float absmax = 0;
+};
+int cache_get_params(int32_t handle, CacheParams& p);
+
+int cache_get_header(int32_t handle, std::string& value, std::string_view key);
+int cache_put_value(int32_t handle, double value, std::string_view key, int type_code);
+int cache_put_header(int32_t handle, std::string_view value, std::string_view key);
+
+// LISTFILEC and CHDUMP.
+void cache_list_files();
+void cache_dump();
+
+// For tests and benchmarks: a cap on the budget in bytes (negative: none),
+// and a look at the state.
+void cache_limit_budget(int64_t bytes);
+int64_t cache_allocated();
+int64_t cache_max();
+const CacheFile* cache_file_record(int32_t handle);
+// Number of cached blocks of a file (all files for handle 0).
+int64_t cache_block_count(int32_t handle);
