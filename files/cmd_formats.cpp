@@ -57,16 +57,15 @@ void current_shape(int64_t& planes, int64_t& rows, int64_t& len)
 constexpr ReadFinish kReadS{WindowReset::on_success, false, true, true};
 constexpr ReadFinish kReadT{WindowReset::on_success, true, true, true};
 
-// The writers report their own failures; the command goes on regardless,
-// so a macro is not stopped by a file that exists already.
+// The writers report their own failures, which fail the command: a macro
+// stops rather than go on as if the data were saved.
 int cmd_writes()
 {
     std::string name;
     if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     int64_t planes, rows, len;
     current_shape(planes, rows, len);
-    file_write_s(area_current(), planes, rows, len, name);
-    return ST_OK;
+    return file_write_s(area_current(), planes, rows, len, name) == ST_OK ? ST_OK : ST_ERROR;
 }
 
 int cmd_writet()
@@ -75,8 +74,7 @@ int cmd_writet()
     if (interp_read_file_name("Enter file name:", name) != ST_OK) return interp_fail("Error in reading.");
     int64_t planes, rows, len;
     current_shape(planes, rows, len);
-    file_write_t(area_current(), planes, rows, len, name);
-    return ST_OK;
+    return file_write_t(area_current(), planes, rows, len, name) == ST_OK ? ST_OK : ST_ERROR;
 }
 
 int cmd_reads()

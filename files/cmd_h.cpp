@@ -28,25 +28,26 @@ void data_changed()
     g_windows.refresh = 1;
 }
 
-// A failed write is reported by the writer; the command still succeeds, so
-// a macro goes on.
+// A failed write is reported by the writer and fails the command, so a
+// macro stops rather than go on as if the data were saved.
 int cmd_writeh()
 {
     std::string name;
     if (interp_read_file_name("Enter file-name", name) != ST_OK) return interp_fail("Error in reading.");
     const float* data = area_current();
+    int st = ST_OK;
     switch (g_spec.dim) {
     case 1:
-        file_write_h_1d(data, g_spec.si1_1d, name);
+        st = file_write_h_1d(data, g_spec.si1_1d, name);
         break;
     case 2:
-        file_write_h_2d(data, g_spec.si1_2d, g_spec.si2_2d, name);
+        st = file_write_h_2d(data, g_spec.si1_2d, g_spec.si2_2d, name);
         break;
     case 3:
-        file_write_h_3d(data, g_spec.si1_3d, g_spec.si2_3d, g_spec.si3_3d, name);
+        st = file_write_h_3d(data, g_spec.si1_3d, g_spec.si2_3d, g_spec.si3_3d, name);
         break;
     }
-    return ST_OK;
+    return st == ST_OK ? ST_OK : ST_ERROR;
 }
 
 // The 1D read resets the WINDOW weights after a good read only; 2D and 3D

@@ -52,6 +52,7 @@ void leave_level()
 // Error unwinding: every macro level is closed with a report.
 int unwind(int status)
 {
+    sys_note_failure();
     while (g_input.level > LEVEL_TERMINAL) {
         int level = g_input.level;
         msg_print("*** Aborting execution of command file : " + trim_right(g_input.macro_name[level]));
@@ -123,9 +124,9 @@ int execute_command(std::string_view text)
     // The keyword belongs to this call: a line whose first word cannot be
     // read reports no keyword of an earlier line.
     g_interp.keyword.clear();
-    // Journaled with the length passed: the terminal loop hands over the
-    // whole 256-character buffer.
-    if (g_input.level == LEVEL_TERMINAL) journal_record(line);
+    // A terminal line is journaled here, once and without its trailing
+    // blanks, so that the journal run as a macro repeats the run once.
+    if (g_input.level == LEVEL_TERMINAL) journal_record(trim_right(line));
     if (g_input.verbose) term_line(" " + trim_right(line));
     // Only a line that began with the timer on is timed: TIMER 1 itself
     // prints nothing, the lines after it each end with the timer line.

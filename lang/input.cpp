@@ -86,6 +86,8 @@ int input_read_line(int mode)
         input_show_prompt(mode);
         status = read_stdin_line(text);
         if (status == ST_ERROR) return status;
+        // A Control-C pressed while the prompt waited belongs to no command.
+        if (mode == 0) g_interrupt = 0;
     } else {
         status = macro_read_next(text);
         if (status != ST_END_MACRO) g_input.line_number[g_input.level] += 1;
@@ -95,7 +97,9 @@ int input_read_line(int mode)
     if (status == ST_OK) g_input.line = input_clean(text);
     if (g_input.level == LEVEL_TERMINAL || g_input.verbose) {
         std::string t = trim_right(g_input.line);
-        journal_record(t);
+        // A terminal command line is journaled by the interpreter that runs
+        // it, a continuation line here; the end of the input adds nothing.
+        if (g_input.level != LEVEL_TERMINAL || (mode == 1 && status == ST_OK)) journal_record(t);
         if (g_input.verbose) term_line(" " + t);
     }
     return status;

@@ -50,7 +50,7 @@ void main_program()
         term_line(" Check  o if the disk is full");
         term_line("        o if a protected orvu.log is already in your HOME directory");
         term_line("        o other possible error conditions...");
-        sys_exit(0);
+        sys_exit(1);
     }
     term_line("");
     sys_page_file(datadir_path("help/welcome.txt"));
@@ -83,16 +83,17 @@ void main_program()
         int status = input_read_line(0);
         if (status != ST_OK) {
             // End of standard input (or a terminal that can no longer be
-            // read): the run ends as QUIT would, without the dialog, and the
-            // journal is kept. Running the old buffer again would repeat the
-            // last command.
+            // read): the run ends as EXIT would with the default answer, so
+            // the journal is removed and the next run in this HOME can
+            // start. Running the old buffer again would repeat the last
+            // command.
             term_line("");
-            interp_shutdown(false);
-            sys_exit(0);
+            interp_shutdown(true);
+            sys_exit(sys_run_status());
         }
         std::string line = g_input.line;
         line.resize(256, ' ');
         status = execute_command(line);
-        if (status == ST_QUIT) sys_exit(0);
+        if (status == ST_QUIT) sys_exit(sys_run_status());
     }
 }

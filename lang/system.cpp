@@ -148,6 +148,14 @@ void progress_step(int i)
 
 std::string sys_config_os_text() { return "Linux"; }
 
+namespace {
+bool g_run_failed = false;
+}
+
+void sys_note_failure() { g_run_failed = true; }
+
+int sys_run_status() { return g_run_failed && !isatty(STDIN_FILENO) ? 1 : 0; }
+
 void sys_exit(int code)
 {
     std::fflush(nullptr);

@@ -19,3 +19,9 @@ void progress_step(int i);
 std::string sys_config_os_text();
 // Ends the process with that status.
 [[noreturn]] void sys_exit(int code);
+// Marks the run as failed: a command line took the error path.
+void sys_note_failure();
+// The status of a run that ends normally: 1 when standard input is not a
+// terminal and a command line failed, so that scripts see the failure;
+// 0 otherwise.
+int sys_run_status();

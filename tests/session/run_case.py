@@ -20,6 +20,9 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
   === args WORD...          command-line arguments of the program
   === env NAME=VALUE...     environment settings of the run (e.g. TZ=UTC)
   === timeout SECONDS       time limit (default 60)
+  === runs N                run the program N times one after the other in
+                            the same HOME; the output and the exit status
+                            are checked after each run, files after the last
 
 Lines before the first section are comments; any other section kind is
 refused. Trailing blanks of every line are ignored in comparisons. A line
@@ -41,7 +44,7 @@ import tempfile
 
 PROMPT = "Orvu>"
 KINDS = {"input", "output", "file", "datafile", "copy", "datacopy", "expect-file", "expect-absent", "exit",
-         "options", "program", "args", "env", "timeout"}
+         "options", "program", "args", "env", "timeout", "runs"}
 
 
 def parse(path):
@@ -146,7 +149,7 @@ def main():
         os.makedirs(home)
         os.makedirs(os.path.join(data, "macro"))
         os.makedirs(os.path.join(data, "help"))
-        program, timeout, exit_expected = "orvu", 60, 0
+        program, timeout, exit_expected, runs = "orvu", 60, 0, 1
         args, extra_env = [], {}
         stdin = b""
         for s in sections:
@@ -174,49 +177,53 @@ def main():
                 timeout = float(s["args"][0])
             elif k == "exit":
                 exit_expected = int(s["args"][0])
+            elif k == "runs":
+                runs = int(s["args"][0])
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ORVU_DATADIR")}
         env["HOME"] = home
         env["ORVU_DATADIR"] = data
         env.update(extra_env)
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
-        try:
-            p = subprocess.run([os.path.join(a.bindir, program)] + args, input=stdin, cwd=home, env=env,
-                               capture_output=True, timeout=timeout)
-        except subprocess.TimeoutExpired as e:
-            print(f"timed out after {timeout} s; output so far (last 3000 characters):")
-            print((e.stdout or b"").decode("latin-1")[-3000:])
-            if e.stderr:
-                print("stderr:\n" + e.stderr.decode("latin-1")[-3000:])
-            return 1
-        out = p.stdout.decode("latin-1")
-        err = p.stderr.decode("latin-1")
-        if "Sanitizer" in err or "runtime error" in err:
-            print("sanitizer report:\n" + err)
-            ok = False
-        if p.returncode != exit_expected:
-            if p.returncode < 0:
-                try:
-                    how = signal.Signals(-p.returncode).name
-                except ValueError:
-                    how = f"signal {-p.returncode}"
-                print(f"killed by {how}, expected exit status {exit_expected}")
-            else:
-                print(f"exit status {p.returncode}, expected {exit_expected}")
-            if err:
-                print("stderr:\n" + err)
-            ok = False
-        if "full" not in opts:
-            pos = out.find(PROMPT)
-            out = out[pos:] if pos >= 0 else out
+        for run in range(runs):
+            try:
+                p = subprocess.run([os.path.join(a.bindir, program)] + args, input=stdin, cwd=home, env=env,
+                                   capture_output=True, timeout=timeout)
+            except subprocess.TimeoutExpired as e:
+                print(f"timed out after {timeout} s; output so far (last 3000 characters):")
+                print((e.stdout or b"").decode("latin-1")[-3000:])
+                if e.stderr:
+                    print("stderr:\n" + e.stderr.decode("latin-1")[-3000:])
+                return 1
+            out = p.stdout.decode("latin-1")
+            err = p.stderr.decode("latin-1")
+            if "Sanitizer" in err or "runtime error" in err:
+                print("sanitizer report:\n" + err)
+                ok = False
+            if p.returncode != exit_expected:
+                if p.returncode < 0:
+                    try:
+                        how = signal.Signals(-p.returncode).name
+                    except ValueError:
+                        how = f"signal {-p.returncode}"
+                    print(f"killed by {how}, expected exit status {exit_expected}")
+                else:
+                    print(f"exit status {p.returncode}, expected {exit_expected}")
+                if err:
+                    print("stderr:\n" + err)
+                ok = False
+            if "full" not in opts:
+                pos = out.find(PROMPT)
+                out = out[pos:] if pos >= 0 else out
+            for s in sections:
+                if s["kind"] == "output":
+                    exp, act = norm("\n".join(s["lines"])), norm(out)
+                    if not match(exp, act):
+                        report("output" if runs == 1 else f"output of run {run + 1}", exp, act)
+                        ok = False
         for s in sections:
             k = s["kind"]
-            if k == "output":
-                exp, act = norm("\n".join(s["lines"])), norm(out)
-                if not match(exp, act):
-                    report("output", exp, act)
-                    ok = False
-            elif k == "expect-file":
+            if k == "expect-file":
                 path = os.path.join(home, s["args"][0])
                 if not os.path.exists(path):
                     print(f"missing file {s['args'][0]}")

@@ -434,19 +434,44 @@ TEST_F(Reader, TerminalPrompt)
     EXPECT_EQ(g_input.terminal_prompt.size(), 255u);
 }
 
-TEST_F(Reader, TerminalLineIsCleanedAndJournaled)
+// A command line is journaled by the interpreter that runs it, so the
+// reader records only continuation lines; the end of the input records
+// nothing (the old buffer was journaled when it was run).
+TEST_F(Reader, TerminalLineIsCleanedAndJournaledOnce)
 {
     TempDir dir;
     ASSERT_TRUE(journal_create_default(dir.file("orvu.log")));
-    StdinFeed in("PRINT\ta  \n");
+    StdinFeed in("PRINT\ta  \nmore  \n");
     std::string out = capture_stdout([] { EXPECT_EQ(input_read_line(0), ST_OK); });
     EXPECT_EQ(out, "Orvu>");
     EXPECT_EQ(g_input.line, "PRINT a  ");
-    // end of input: status 10, the buffer and its journal record unchanged
+    out = capture_stdout([] { EXPECT_EQ(input_read_line(1), ST_OK); });
+    EXPECT_EQ(out, "\\Orvu>");
+    EXPECT_EQ(g_input.line, "more  ");
+    // end of input: status 10, the buffer unchanged
     out = capture_stdout([] { EXPECT_EQ(input_read_line(0), ST_END_MACRO); });
-    EXPECT_EQ(g_input.line, "PRINT a  ");
+    EXPECT_EQ(g_input.line, "more  ");
     journal_close(false);
-    EXPECT_EQ(read_file(dir.file("orvu.log")), " PRINT a\n PRINT a\n");
+    EXPECT_EQ(read_file(dir.file("orvu.log")), " more\n");
+}
+
+// A Control-C pressed while the prompt waited for a new command line is
+// dropped when the line is read; at a continuation prompt or in a macro
+// it stays for the command that runs.
+TEST_F(Reader, InterruptIsClearedByANewTerminalLine)
+{
+    TempDir dir;
+    StdinFeed in("one\ntwo\n");
+    g_interrupt = 1;
+    capture_stdout([] { EXPECT_EQ(input_read_line(0), ST_OK); });
+    EXPECT_EQ(g_interrupt, 0);
+    g_interrupt = 1;
+    capture_stdout([] { EXPECT_EQ(input_read_line(1), ST_OK); });
+    EXPECT_EQ(g_interrupt, 1);
+    ASSERT_TRUE(channel_open(21, dir.write("m.g", "three\n"), "r"));
+    g_input.level = 21;
+    EXPECT_EQ(input_read_line(0), ST_OK);
+    EXPECT_EQ(g_interrupt, 1);
 }
 
 TEST_F(Reader, MacroLinesAreCountedAndEchoedInVerboseMode)
