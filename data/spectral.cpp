@@ -15,13 +15,6 @@ PeakLimits g_peak_limits;
 
 namespace {
 
-// A value of the DATA area record: truncated toward zero, kept in range.
-int32_t whole(float v)
-{
-    if (!(std::fabs(v) < 2147483520.0f)) return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
-    return (int32_t)std::trunc(v);
-}
-
 // One axis of a data set, as references into g_spec.
 struct AxisRef {
     float& specw;
@@ -82,9 +75,9 @@ void copy_zoom(ZoomRef to, const ZoomRef& from)
 
 // The DATA record's words of axis n (1..3): width, offset, frequency.
 struct SavedAxis {
-    int32_t& specw;
-    int32_t& offset;
-    int32_t& freq;
+    float& specw;
+    float& offset;
+    float& freq;
 };
 
 SavedAxis saved_axis(int n)
@@ -98,17 +91,17 @@ SavedAxis saved_axis(int n)
 void save_axis(int n, const AxisRef& a)
 {
     SavedAxis s = saved_axis(n);
-    s.specw = whole(a.specw);
-    s.offset = whole(a.offset);
-    s.freq = whole(a.freq);
+    s.specw = a.specw;
+    s.offset = a.offset;
+    s.freq = a.freq;
 }
 
 void restore_axis(AxisRef a, int n)
 {
     SavedAxis s = saved_axis(n);
-    a.specw = (float)s.specw;
-    a.offset = (float)s.offset;
-    a.freq = (float)s.freq;
+    a.specw = s.specw;
+    a.offset = s.offset;
+    a.freq = s.freq;
 }
 
 } // namespace
@@ -199,7 +192,7 @@ void axis_line_from_2d(int axis)
 void axis_save_to_data_area(int dim)
 {
     DataAreaParams& p = g_data_area;
-    p.freq = whole(g_spec.freq);
+    p.freq = g_spec.freq;
     p.dim = dim;
     p.lost = 0;
     switch (dim) {

@@ -65,10 +65,12 @@ struct DataAreaParams {
     int32_t si1 = 0, si2 = 0, si3 = 0;
     int32_t dim = 1;
     int32_t itype = 0;
-    int32_t freq = 0;
-    int32_t freq_1 = 0, freq_2 = 0, freq_3 = 0;
-    int32_t specw_1 = 0, specw_2 = 0, specw_3 = 0;
-    int32_t offset_1 = 0, offset_2 = 0, offset_3 = 0;
+    // Kept exactly as the data set had them: a width truncated to whole Hz
+    // would shift every ppm value after GET DATA.
+    float freq = 0;
+    float freq_1 = 0, freq_2 = 0, freq_3 = 0;
+    float specw_1 = 0, specw_2 = 0, specw_3 = 0;
+    float offset_1 = 0, offset_2 = 0, offset_3 = 0;
     int32_t lost = 1;         // 1: the DATA area holds nothing usable
 };
 extern DataAreaParams g_data_area;

@@ -195,7 +195,7 @@ TEST_F(SpectralTest, LineFromPlane)
     }
 }
 
-TEST_F(SpectralTest, DataAreaKeepsWholeNumbers)
+TEST_F(SpectralTest, DataAreaKeepsWidthsOffsetsAndFrequenciesExactly)
 {
     g_spec.si1_1d = 300;
     g_spec.itype_1d = 1;
@@ -208,10 +208,10 @@ TEST_F(SpectralTest, DataAreaKeepsWholeNumbers)
     EXPECT_EQ(g_data_area.dim, 1);
     EXPECT_EQ(g_data_area.size, 300);
     EXPECT_EQ(g_data_area.si1, 300);
-    EXPECT_EQ(g_data_area.specw_1, 5000);
-    EXPECT_EQ(g_data_area.offset_1, -12);   // toward zero
-    EXPECT_EQ(g_data_area.freq_1, 100);
-    EXPECT_EQ(g_data_area.freq, 500);
+    EXPECT_EQ(g_data_area.specw_1, 5000.7f);
+    EXPECT_EQ(g_data_area.offset_1, -12.9f);
+    EXPECT_EQ(g_data_area.freq_1, 100.6f);
+    EXPECT_EQ(g_data_area.freq, 500.0f);
 
     g_spec.freq = 600;
     g_spec.si1_1d = 5;
@@ -219,9 +219,9 @@ TEST_F(SpectralTest, DataAreaKeepsWholeNumbers)
     axis_restore_from_data_area(1);
     EXPECT_EQ(g_spec.si1_1d, 300);
     EXPECT_EQ(g_spec.itype_1d, 1);
-    EXPECT_EQ(g_spec.specw_1d, 5000.0f);
-    EXPECT_EQ(g_spec.offset_1d, -12.0f);
-    EXPECT_EQ(g_spec.freq_1d, 100.0f);
+    EXPECT_EQ(g_spec.specw_1d, 5000.7f);
+    EXPECT_EQ(g_spec.offset_1d, -12.9f);
+    EXPECT_EQ(g_spec.freq_1d, 100.6f);
     EXPECT_EQ(g_spec.freq, 600.0f) << "$FREQ is not restored";
 }
 
