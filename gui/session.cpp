@@ -20,6 +20,5 @@ void disp_set_cursor_all(int) {}
 void disp_refresh_all() {}
 void box_zoom_reset_readout() {}
 std::string disp_graphics_name() { return "X Windows 11"; }
-std::string plot_driver_name() { return "postscript"; }
 void box_progress_open(int) {}
 void box_progress_step(int) {}

@@ -23,6 +23,7 @@ const TableFn kTables[] = {
     phase_commands,
     smooth_commands,
     cache_commands,
+    plot_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

@@ -14,6 +14,7 @@ const TableFn kTables[] = {
     lang_readonly_vars,
     data_readonly_vars,
     proc_readonly_vars,
+    plot_readonly_vars,
 };
 
 } // namespace

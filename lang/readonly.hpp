@@ -30,3 +30,4 @@ bool readonly_get(const std::string& name, std::string& value);
 std::span<const ReadOnlyVar> lang_readonly_vars();
 std::span<const ReadOnlyVar> data_readonly_vars();
 std::span<const ReadOnlyVar> proc_readonly_vars();
+std::span<const ReadOnlyVar> plot_readonly_vars();

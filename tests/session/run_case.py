@@ -5,7 +5,8 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
 
   === input                 lines fed to standard input
   === output                expected terminal output
-  === file NAME             a file placed in HOME before the run
+  === file NAME [executable]  a file placed in HOME before the run (made
+                            executable when asked: a fake outside script)
   === datafile NAME         a file placed in the data directory (ORVU_DATADIR)
   === copy SRC [NAME]       copy SRC (relative to the source tree) into HOME
   === datacopy SRC [NAME]   copy SRC (relative to the source tree) into the
@@ -18,7 +19,8 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
                             "binary": files are given as hex bytes
   === program NAME          the executable to run (default orvu)
   === args WORD...          command-line arguments of the program
-  === env NAME=VALUE...     environment settings of the run (e.g. TZ=UTC)
+  === env NAME=VALUE...     environment settings of the run (e.g. TZ=UTC);
+                            "{HOME}" in a value stands for the run's HOME
   === timeout SECONDS       time limit (default 60)
   === runs N                run the program N times one after the other in
                             the same HOME; the output and the exit status
@@ -159,6 +161,8 @@ def main():
                 os.makedirs(os.path.dirname(dest), exist_ok=True)
                 with open(dest, "wb") as f:
                     f.write(content(s))
+                if "executable" in s["args"][1:]:
+                    os.chmod(dest, 0o755)
             elif k in ("copy", "datacopy"):
                 src = os.path.join(a.srcdir, s["args"][0])
                 dest = os.path.join(home if k == "copy" else data,
@@ -182,7 +186,7 @@ def main():
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ORVU_DATADIR")}
         env["HOME"] = home
         env["ORVU_DATADIR"] = data
-        env.update(extra_env)
+        env.update({k: v.replace("{HOME}", home) for k, v in extra_env.items()})
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         for run in range(runs):

@@ -1,0 +1,3 @@
+#include "gui/display_params.hpp"
+
+DisplayParams g_display;

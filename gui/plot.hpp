@@ -1,0 +1,68 @@
+// Plotting: the plot settings, the table of open plot files, and the
+// driver-neutral drawing operations that every plotting command calls.
+// Plot files need no display; everything here runs headless.
+//
+// A plot command opens its file on the plot channel (a new file gets the
+// driver's prologue, a file of the table is appended to), draws, and
+// closes it again; PAGE ends the page and hands the file to the spooler
+// script orvuplot.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "gui/plot_driver.hpp"
+
+constexpr int PLOT_FILE_MAX = 10;
+
+struct PlotState {
+    int plotter = 1;              // 1 PostScript, 2 HP-GL (PLOTTER)
+    int rotate = 0;               // ROTATE: 0 or 1
+    float plotoffset_x = 1.0f;    // PLOTOFFSET, cm added to every x ($PLOTOFFSET[1])
+    float plotoffset_y = 1.0f;    // ... and to every y ($PLOTOFFSET[2])
+    float cx = 20.0f;             // CX: plot box width, cm
+    float cy = 20.0f;             // CY: plot box height, cm
+    float plotaxis_x = 100.0f;    // PLOTAXIS?: distance between x axis marks ($PLOTAXIS[2])
+    float plotaxis_y = 100.0f;    // ... between y axis marks ($PLOTAXIS[3])
+    float vheight = 0.3f;         // VHEIGHT: zero line of 1D curves, fraction of the box
+    int cur_file = 0;             // slot 1..10 of the file in use, 0 none
+    std::string files[PLOT_FILE_MAX];        // names of the open plot files; empty = free
+    PlotMarks marks[PLOT_FILE_MAX];          // each open file's own pen and path marks
+    std::string plotaxis_unit = "HZ";        // unit of the axis marks ($PLOTAXIS[1])
+};
+extern PlotState g_plot;
+
+// "postscript" or "HP-GL" (CONFIG, $CONFIG_PLOT).
+std::string plot_driver_name();
+
+// The drawing operations, in cm of the plot box, on the file open on unit.
+// They do nothing for another plotter type or when no file is open.
+void plot_begin_file(int unit);
+void plot_pen_home(int unit);
+void plot_move(int unit, float x, float y);
+void plot_draw(int unit, float x, float y);
+void plot_text(int unit, std::string_view text, float x, float y);
+void plot_text_angle(int unit, int degrees);
+void plot_pen_style(int unit, int n);
+void plot_colour(int unit, int n);
+void plot_end_page(int unit);
+
+// Opens name ("*PLOTTER" is Orvu_Temp.Plot) on unit: appends to a file of
+// the table, or creates a new one (never over an existing file) and
+// writes the prologue. status 0 or 1.
+void plot_open_file(int unit, const std::string& name, int& status);
+// Closes the unit; 1 when what was written did not reach the file.
+int plot_close_unit(int unit);
+// Ends the page, closes the unit, frees the slot and starts the spooler.
+// 1 when the file could not be written or the spooler failed (reported).
+int plot_page_spool(int unit);
+// Frees every slot of exactly that name: its next plot starts a new file.
+void plot_forget_file(const std::string& name);
+// The 1D curve: every point from x = 0 to cx, the zero line at vheight of
+// cy, absmax/scale at 0.95 of it. absmax 0 is computed and written back.
+void plot_1d(int unit, int n, const float* data, float& absmax, float scale, int itype, float cx,
+             float cy, float vheight);
+
+// Runs "orvuplot FILE WORD" with the file name as one argument, never
+// through a shell. The script is looked up on PATH, then in the data
+// directory. Returns its exit status, or -1 when it cannot be started.
+int plot_run_spooler(const std::string& file, const char* word);
