@@ -677,8 +677,8 @@ TEST(CommandFuzz, RandomExpressions)
     }
 }
 
-// The guard itself: with the harness on, neither the shell nor a change
-// of directory gets through.
+// The guard itself: with the harness on, neither the shell, nor the plot
+// spooler, nor a change of directory gets through.
 TEST(CommandFuzz, GuardRefusesShellAndDirectoryChange)
 {
     Sandbox sb;
@@ -689,8 +689,10 @@ TEST(CommandFuzz, GuardRefusesShellAndDirectoryChange)
         Harness h;
         h.run("SH echo x > probe");
         h.run("CD ..");
+        h.run("PAGE page.ps");
     }
-    EXPECT_EQ(Harness::refused_outside_calls(), refused + 2);
+    // PAGE tries PATH, then nothing more: the refusal is no missing file.
+    EXPECT_EQ(Harness::refused_outside_calls(), refused + 3);
     EXPECT_FALSE(std::filesystem::exists(sb.file("probe")));
     EXPECT_EQ(std::filesystem::current_path().string(), before);
 }

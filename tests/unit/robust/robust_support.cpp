@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,33 @@ extern "C" int system(const char* command)
     using Fn = int (*)(const char*);
     static Fn real = (Fn)dlsym(RTLD_NEXT, "system");
     return real ? real(command) : -1;
+}
+
+// The plot spooler is started without a shell; it is refused the same way.
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
+{
+    if (g_outside_blocked) {
+        ++g_refused_calls;
+        return EACCES;
+    }
+    using Fn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                       char* const[], char* const[]);
+    static Fn real = (Fn)dlsym(RTLD_NEXT, "posix_spawn");
+    return real ? real(pid, path, actions, attr, argv, envp) : ENOSYS;
+}
+
+extern "C" int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                            const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
+{
+    if (g_outside_blocked) {
+        ++g_refused_calls;
+        return EACCES;
+    }
+    using Fn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                       char* const[], char* const[]);
+    static Fn real = (Fn)dlsym(RTLD_NEXT, "posix_spawnp");
+    return real ? real(pid, file, actions, attr, argv, envp) : ENOSYS;
 }
 
 extern "C" int chdir(const char* path) noexcept
