@@ -32,7 +32,9 @@ refused. Trailing blanks of every line are ignored in comparisons. A line
 
 The case fails on a difference (a unified diff is printed), on another exit
 status or a death by a signal, on a sanitizer report on standard error, and
-when the program runs past the time limit.
+when the program runs past the time limit. Every PostScript plot file the
+run leaves in HOME is rendered with ghostscript, which must report no
+error and find each text the file shows.
 """
 import argparse
 import difflib
@@ -117,6 +119,45 @@ def report(title, expected, actual):
     print(f"--- {title}: expected / +++ actual")
     for l in difflib.unified_diff(expand(expected, actual), actual, "expected", "actual", lineterm="", n=3):
         print(l)
+
+
+def ps_shown_texts(data):
+    """The texts a plot file shows: the strings of its "(...) show" lines."""
+    texts = []
+    for line in data.split(b"\n"):
+        m = re.fullmatch(rb" \((.*)\) show", line)
+        if m:
+            texts.append(re.sub(rb"\\(.)", rb"\1", m.group(1)).decode("latin-1"))
+    return texts
+
+
+def check_plot_files(home):
+    """Renders every PostScript plot file in home; returns the problems. A
+    page not yet ended gets its "showpage" from the command line (path is
+    absolute, so it never reads as an option)."""
+    problems = []
+    for root, _, files in os.walk(home):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            if not data.startswith(b"%! ORVU V4\n"):
+                continue
+            rel = os.path.relpath(path, home)
+            gs = shutil.which("gs")
+            if not gs:
+                return [f"ghostscript (gs) is needed to render the plot file {rel}"]
+            r = subprocess.run([gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
+                                "-sOutputFile=-", path, "-c", "showpage"], capture_output=True, timeout=60)
+            shown = r.stdout.decode("latin-1")
+            if r.returncode != 0 or r.stderr or "Error" in shown:
+                problems.append(f"plot file {rel} does not render: {shown[-500:]} {r.stderr.decode('latin-1')[-500:]}")
+                continue
+            flat = re.sub(r"\s+", "", shown)
+            for t in ps_shown_texts(data):
+                if re.sub(r"\s+", "", t) not in flat:
+                    problems.append(f"plot file {rel}: text {t!r} not rendered")
+    return problems
 
 
 def main():
@@ -248,6 +289,9 @@ def main():
                 if os.path.exists(os.path.join(home, s["args"][0])):
                     print(f"file {s['args'][0]} should not exist")
                     ok = False
+        for problem in check_plot_files(home):
+            print(problem)
+            ok = False
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     return 0 if ok else 1
