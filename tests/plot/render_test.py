@@ -26,6 +26,7 @@ cp -- "$1" "spooled/$n-$2" && rm -f -- "$1"
 SCRIPT = r"""
 DIM 1 ITYPE 1
 READV h1-600mhz-s2pul.fid
+y
 ITYPE 1
 FT
 PLOT *PL
