@@ -579,13 +579,14 @@ Idx gather_width(int32_t n1, int32_t n2)
 // Column blocks of an n1 x n2 matrix, left to right. The interrupt flag is
 // looked at before and after each block: when it is already set, only one
 // column is done, as if it had come during that column.
+// With poll false the flag is not looked at.
 template <class F>
-void column_blocks(float* m, int32_t n1, int32_t n2, F transform)
+void column_blocks(float* m, int32_t n1, int32_t n2, F transform, bool poll = true)
 {
     const Idx width = gather_width(n1, n2);
     const Idx step = width > 0 ? width : kColumnBlock;
     for (Idx c = 0; c < n2; c += step) {
-        const Idx lanes = g_interrupt ? 1 : std::min<Idx>(step, n2 - c);
+        const Idx lanes = poll && g_interrupt ? 1 : std::min<Idx>(step, n2 - c);
         if (width > 0) {
             float* w = g_column_scratch;
             const std::size_t bytes = std::size_t(lanes) * sizeof(float);
@@ -595,7 +596,7 @@ void column_blocks(float* m, int32_t n1, int32_t n2, F transform)
         } else {
             transform(Lanes{m + c, n2, lanes});
         }
-        if (g_interrupt) return;
+        if (poll && g_interrupt) return;
     }
 }
 
@@ -621,6 +622,13 @@ void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code
         }
     }
     if (code / 2 == 1) column_blocks(m, n1, n2, [&](const Lanes& L) { real_lanes(L, n1, r, s); });
+}
+
+void fft_real_matrix_whole(float* m, int32_t n1, int32_t n2, int r, int s)
+{
+    if (n1 <= 0 || n2 <= 0) return;
+    for (Idx i = 0; i < n1; ++i) real_row(m + i * Idx(n2), n2, r, s);
+    column_blocks(m, n1, n2, [&](const Lanes& L) { real_lanes(L, n1, r, s); }, false);
 }
 
 void fft_complex_rows_cols(float* m, int32_t h1, int32_t h2, int sign, int code)

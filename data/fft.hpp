@@ -25,6 +25,10 @@ void fft_real(float* x, int32_t n, int r, int s);
 // interrupted: after a row nothing more is done, after a column the
 // remaining columns are left.
 void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code);
+// Both axes, rows then columns, always to the end: for operators whose
+// result must stay whole when the user interrupts (the caller stops
+// between its own steps instead).
+void fft_real_matrix_whole(float* m, int32_t n1, int32_t n2, int r, int s);
 
 // The same with fft_complex on a matrix of n1 = 2*h1 rows of n2 = 2*h2
 // words: rows hold h2 complex points; each word column holds h1 complex

@@ -14,8 +14,11 @@ extern GuiFlags g_gui;
 
 struct DisplayWindows {
     int refresh = 0;       // the open displays need a redraw
+    int slot_1d = 0;       // window slot of the 1D display
+    int slot_2d = 0;       // window slot of the 2D image display
 };
 extern DisplayWindows g_windows;
+
 
 // The zoom window of the displays, in point indices from 1.
 struct ZoomState {
@@ -36,6 +39,12 @@ void gui_busy_cursor_on();
 void gui_busy_cursor_off();
 void disp_set_cursor_all(int mode);   // 2 watch, 0 arrow, on every window in use
 void disp_refresh_all();
+// Drawing hooks; without a display they do nothing.
+void draw_clear(int slot);
+void disp_show_1d(int slot, int n, const float* data, float& absmax, float scale, int itype, float vheight,
+                  int clear);
+void disp_show_2d_image(int slot, int si2, int si1, const float* data, float& absmax, float scale, int itype,
+                        int sign, int zoom, int f1_low, int f2_low, int f1_high, int f2_high);
 void box_zoom_reset_readout();
 // The names that CONFIG and $CONFIG_WIN / $CONFIG_PLOT report.
 std::string disp_graphics_name();

@@ -18,6 +18,9 @@ void gui_busy_cursor_on() {}
 void gui_busy_cursor_off() {}
 void disp_set_cursor_all(int) {}
 void disp_refresh_all() {}
+void draw_clear(int) {}
+void disp_show_1d(int, int, const float*, float&, float, int, float, int) {}
+void disp_show_2d_image(int, int, int, const float*, float&, float, int, int, int, int, int, int, int) {}
 void box_zoom_reset_readout() {}
 std::string disp_graphics_name() { return "X Windows 11"; }
 void box_progress_open(int) {}

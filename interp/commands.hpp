@@ -37,3 +37,4 @@ std::span<const CommandRow> phase_commands();
 std::span<const CommandRow> smooth_commands();
 std::span<const CommandRow> cache_commands();
 std::span<const CommandRow> plot_commands();
+std::span<const CommandRow> maxent_commands();

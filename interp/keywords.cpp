@@ -24,6 +24,7 @@ const TableFn kTables[] = {
     smooth_commands,
     cache_commands,
     plot_commands,
+    maxent_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

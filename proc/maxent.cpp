@@ -1,0 +1,526 @@
+#include "proc/maxent.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "data/fft.hpp"
+#include "data/mat.hpp"
+#include "data/minim.hpp"
+#include "data/spectral.hpp"
+#include "data/vec.hpp"
+#include "data/work_area.hpp"
+#include "gui/display_params.hpp"
+#include "gui/gui.hpp"
+#include "lang/format.hpp"
+#include "lang/interrupt.hpp"
+#include "lang/msg.hpp"
+#include "lang/profile.hpp"
+#include "proc/apod.hpp"
+#include "proc/maxent_math.hpp"
+#include "proc/processing.hpp"
+
+MaxEntHistory g_maxent_history;
+MaxEntShape g_maxent_shape;
+
+namespace {
+
+int32_t slot_words() { return kBuildProfile.mem_max / 8; }
+int32_t buffer_words() { return kBuildProfile.mem_pro_1d; }
+
+// What the line function needs from the iteration that calls it.
+struct LineState {
+    float neg_q = 0;    // its value at 0: -Q of the iteration
+    int weighted = 0;   // residuals carry the WindowBuffer weights
+};
+LineState g_line;
+
+// M(i, j) *= w(n2+i) * w(j), in the order of mat_apply_separable_window
+// but never stopped half way: an operator must give its whole result.
+void separable_whole(const float* w, float* m, int32_t n1, int32_t n2)
+{
+    const float* f1 = w + n2;
+    for (int32_t i = 0; i < n1; ++i) {
+        float* row = m + int64_t(i) * n2;
+        const float wi = f1[i];
+        for (int32_t j = 0; j < n2; ++j) row[j] = wi * (row[j] * w[j]);
+    }
+}
+
+// The residual weights of a run (the first word kept under SUMCONS).
+void apply_weights(float* r, const MaxEntShape& s)
+{
+    const float first = r[0];
+    if (s.dim == 2)
+        separable_whole(window_buffer(), r, s.d1, s.d2);
+    else
+        vec_mul(r, r, window_buffer(), s.d);
+    if (g_maxent.sumcons == 1) r[0] = first;
+}
+
+// out := A image - d, weighted when the iteration says so; returns R.R.
+float residual(float* out, const float* image)
+{
+    const MaxEntShape& s = g_maxent_shape;
+    maxent_forward(out, image, s.dim);
+    vec_axpy(out, out, maxent_slot(4), -1.0f, s.d);
+    if (g_line.weighted) apply_weights(out, s);
+    return vec_dot(out, out, s.d);
+}
+
+// The words of slot 0 the operators see: every channel in 1D, the first
+// channel's i1 x i2 image in 2D.
+int32_t operator_words(const MaxEntShape& s)
+{
+    return s.dim == 2 ? s.i1 * s.i2 : s.n;
+}
+
+bool response_used()
+{
+    const MaxEntParams& p = g_maxent;
+    const ProcessingParams& q = g_proc;
+    if (p.filter == 0) return false;
+    if (p.filter != 1) return true;
+    bool any = q.lb1 != 0 || q.gb1 != 0 || q.j2 != 0;
+    if (g_maxent_shape.dim == 2) any = any || q.lb2 != 0 || q.gb2 != 0 || q.j1 != 0;
+    return any;
+}
+
+float response_norm(const MaxEntShape& s)
+{
+    const float* w = filter_buffer();
+    if (s.dim != 2) {
+        const float e = vec_dot(w, w, s.d * s.nch);
+        return std::sqrt(e / float(s.d));
+    }
+    // Factors beyond the image lengths are never applied, so they are not
+    // counted either.
+    const int32_t n2 = std::min(s.d2, s.i2), n1 = std::min(s.d1, s.i1);
+    double mean = 0;
+    for (int c = 0; c < s.nch; ++c) {
+        const float* f2 = w + int64_t(c) * (s.i1 + s.i2);
+        const float* f1 = f2 + s.i2;
+        const float e2 = vec_dot(f2, f2, n2), e1 = vec_dot(f1, f1, n1);
+        mean += std::sqrt(e2 * e1 / (float(s.d1) * float(s.d2)));
+    }
+    return float(mean / s.nch);
+}
+
+// Scales n words to mean square 1; false when they hold no energy (then
+// they are scaled as if their sum of squares were n).
+bool normalise_block(float* x, int32_t n)
+{
+    float e = vec_dot(x, x, n);
+    const bool ok = e > 0;
+    if (!ok) e = float(n);
+    const float f = std::sqrt(float(n) / e);
+    vec_scale(x, x, f, n);
+    return ok;
+}
+
+void report_channel(int c) { term_line(ListRecord().text("Channel").i(c).text(" is wrong!").str()); }
+
+void print_report(int32_t k, const MaxEntShape& s)
+{
+    const MaxEntParams& p = g_maxent;
+    const float ln_n = std::log(float(s.n));
+    term_line(" iter=" + fmt_i(k, 4) + "  chisquare=" + fmt_g(p.chi2 / float(s.d), 12, 5) +
+              "  norm. entropy=" + fmt_f(p.entropy / ln_n, 8, 5) + "  conv=" + fmt_f(1.0f - p.cos_angle, 8, 5));
+    term_line("  Q=" + fmt_g(p.q, 12, 5) + "  lambda=" + fmt_g(p.lambda, 12, 5) + "  step=" + fmt_f(p.step, 12, 5) +
+              "  sum=" + fmt_g(p.image_sum, 12, 5));
+    term_line("");
+}
+
+} // namespace
+
+float* filter_buffer()
+{
+    static const std::unique_ptr<float[]> words(new float[kBuildProfile.mem_pro_1d]());
+    return words.get();
+}
+
+float* maxent_slot(int k) { return area_3d() + int64_t(k) * slot_words(); }
+
+int32_t maxent_history_length() { return std::clamp(g_maxent.iter_count, 0, HISTORY_MAX); }
+
+MaxEntShape maxent_shape_of_current(bool rows_hold_channels)
+{
+    MaxEntShape s;
+    const SpectralParams& sp = g_spec;
+    s.dim = sp.dim == 2 ? 2 : 1;
+    s.nch = std::max(1, g_maxent.nchannel);
+    s.d = g_data_area.size;
+    s.d1 = g_data_area.si1;
+    s.d2 = g_data_area.si2;
+    if (s.dim == 1) {
+        s.n = sp.si1_1d;
+        s.l = s.n / s.nch;
+    } else {
+        s.i1 = rows_hold_channels ? sp.si1_2d / s.nch : sp.si1_2d;
+        s.i2 = sp.si2_2d;
+        s.n = int32_t(std::min<int64_t>(int64_t(s.i1) * s.i2 * s.nch, INT32_MAX));
+    }
+    return s;
+}
+
+bool maxent_shape_fits(const MaxEntShape& s)
+{
+    const int64_t slot = slot_words(), buf = buffer_words();
+    if (s.d < 1 || s.d > slot || s.n < 1 || s.n > slot || s.nch < 1) return false;
+    if (s.dim == 1) return s.n <= buf && int64_t(s.nch) * s.l == s.n && int64_t(s.nch) * s.d <= buf;
+    return s.i1 >= 1 && s.i2 >= 1 && int64_t(s.i1) * s.i2 * s.nch == s.n &&
+           int64_t(s.nch) * (int64_t(s.i1) + s.i2) <= buf && int64_t(s.d1) * s.d2 == s.d &&
+           int64_t(s.d1) + s.d2 <= buf;
+}
+
+// ---- operators ---------------------------------------------------------------
+
+void maxent_forward_1d(float* out, const float* image, const MaxEntShape& s)
+{
+    const MaxEntParams& p = g_maxent;
+    const float* resp = filter_buffer();
+    // Words of a channel that meet the data: an image shorter than the data
+    // never reaches into the next channel.
+    const int32_t m = std::min(s.l, s.d);
+    if (out != image) vec_copy(out, image, s.n);
+    for (int c = 0; c < s.nch; ++c) {
+        float* x = out + int64_t(c) * s.l;
+        fft_real(x, s.l, -1, 1);
+        const float first = x[0];
+        if (p.filter_on) vec_mul(x, x, resp + int64_t(c) * s.d, m);
+        if (p.sumcons == 1) x[0] = first;
+    }
+    for (int c = 1; c < s.nch; ++c) vec_axpy(out, out, out + int64_t(c) * s.l, 1.0f, m);
+    if (s.l < s.d) vec_fill(out + s.l, 0.0f, s.d - s.l);
+}
+
+void maxent_transpose_1d(float* image, const float* data, const MaxEntShape& s)
+{
+    const MaxEntParams& p = g_maxent;
+    const float* resp = filter_buffer();
+    const int32_t m = std::min(s.l, s.d);
+    for (int c = 0; c < s.nch; ++c) {
+        float* x = image + int64_t(c) * s.l;
+        vec_copy_pad(x, data, s.l, s.d);
+        const float first = x[0];
+        if (p.filter_on) vec_mul(x, x, resp + int64_t(c) * s.d, m);
+        if (p.sumcons == 1) x[0] = first;
+        fft_real(x, s.l, 1, -1);
+    }
+}
+
+void maxent_forward_2d(float* out, const float* image, const MaxEntShape& s)
+{
+    const MaxEntParams& p = g_maxent;
+    if (out != image) vec_copy(out, image, s.i1 * s.i2);
+    fft_real_matrix_whole(out, s.i1, s.i2, -1, 1);
+    const float first = out[0];
+    if (p.filter_on) separable_whole(filter_buffer(), out, s.i1, s.i2);
+    if (p.sumcons == 1) out[0] = first;
+    mat_change_shape(out, s.d1, s.d2, s.i1, s.i2);
+}
+
+void maxent_transpose_2d(float* image, const float* data, const MaxEntShape& s)
+{
+    const MaxEntParams& p = g_maxent;
+    if (image != data) vec_copy(image, data, s.d);
+    mat_change_shape(image, s.i1, s.i2, s.d1, s.d2);
+    const float first = image[0];
+    if (p.filter_on) separable_whole(filter_buffer(), image, s.i1, s.i2);
+    if (p.sumcons == 1) image[0] = first;
+    fft_real_matrix_whole(image, s.i1, s.i2, 1, -1);
+}
+
+void maxent_forward(float* out, const float* image, int dim)
+{
+    if (dim == 2)
+        maxent_forward_2d(out, image, g_maxent_shape);
+    else
+        maxent_forward_1d(out, image, g_maxent_shape);
+}
+
+void maxent_transpose(float* image, const float* data, int dim)
+{
+    if (dim == 2)
+        maxent_transpose_2d(image, data, g_maxent_shape);
+    else
+        maxent_transpose_1d(image, data, g_maxent_shape);
+}
+
+// ---- response ----------------------------------------------------------------
+
+void maxent_prepare_filter_for(int dim, int32_t n1, int32_t n2, int32_t block, int nch)
+{
+    const MaxEntParams& p = g_maxent;
+    const ProcessingParams& q = g_proc;
+    float* w = filter_buffer();
+    const int32_t buf = buffer_words();
+    nch = std::max(nch, 1);
+    if (p.filter == 0 || p.filter == 1) {
+        if (dim == 2) {
+            vec_fill(w, 1.0f, std::min(n1 + n2, buf));
+        } else {
+            // The response covers the data even when the image is shorter.
+            n1 = std::min(std::max(n1, block), buf);
+            vec_fill(w, 1.0f, n1);
+        }
+        if (p.filter == 0) return;
+        if (dim == 2) {
+            float* f2 = w;
+            float* f1 = w + n2;
+            if (q.lb1 != 0) apod_exponential(f2, n2, q.lb1, 1);
+            if (q.gb1 != 0) apod_gaussian(f2, n2, q.gb1, 1);
+            if (q.lb2 != 0) apod_exponential(f1, n1, q.lb2, 1);
+            if (q.gb2 != 0) apod_gaussian(f1, n1, q.gb2, 1);
+            if (q.j1 != 0) apod_jmult(f1, n1, q.j1, p.multiplet, 1);
+            if (q.j2 != 0) apod_jmult(f2, n2, q.j2, p.multiplet, 1);
+        } else {
+            if (q.lb1 != 0) apod_exponential(w, n1, q.lb1, 1);
+            if (q.gb1 != 0) apod_gaussian(w, n1, q.gb1, 1);
+            if (q.j2 != 0) apod_jmult(w, n1, q.j2, p.multiplet, 1);
+        }
+        return;
+    }
+    if (p.filter != 2) return;
+    if (dim == 2) {
+        // Each channel's two factors are scaled to mean square 1 on their
+        // own: the response is their product.
+        const int32_t per = n1 + n2;
+        const int blocks = per > 0 ? int(std::min<int64_t>(nch, buf / per)) : 0;
+        for (int c = 0; c < blocks; ++c) {
+            float* f2 = w + int64_t(c) * per;
+            const bool ok2 = normalise_block(f2, n2);
+            const bool ok1 = normalise_block(f2 + n2, n1);
+            if (!ok1 || !ok2) report_channel(c + 1);
+        }
+        return;
+    }
+    const int blocks = block > 0 ? int(std::min<int64_t>(nch, buf / block)) : 0;
+    for (int c = 0; c < blocks; ++c)
+        if (!normalise_block(w + int64_t(c) * block, block)) report_channel(c + 1);
+}
+
+void maxent_prepare_filter()
+{
+    const MaxEntShape& s = g_maxent_shape;
+    if (s.dim == 2)
+        maxent_prepare_filter_for(2, s.i1, s.i2, 0, s.nch);
+    else
+        maxent_prepare_filter_for(1, s.n, 0, s.d, s.nch);
+}
+
+// ---- the run -------------------------------------------------------------------
+
+float maxent_exp_limited(float x)
+{
+    const MaxEntParams& p = g_maxent;
+    if (x < p.explim) return me_exp(x);
+    return (x + 1.0f - p.explim) * p.explim_exp;
+}
+
+void maxent_init()
+{
+    MaxEntParams& p = g_maxent;
+    const MaxEntShape& s = g_maxent_shape;
+    float* f = maxent_slot(0);
+    maxent_transpose(f, maxent_slot(4), s.dim);
+    p.noise2 = p.noise == 0 ? 1.0f : p.noise * p.noise;
+    float lo = 0, hi = 0;
+    int32_t ilo = 0, ihi = 0;
+    vec_minmax(lo, hi, ilo, ihi, f, operator_words(s));
+    vec_fill(f, hi * p.ivalue / float(s.n), s.n);
+}
+
+float maxent_line_function(float x)
+{
+    if (x == 0) return g_line.neg_q;
+    const MaxEntParams& p = g_maxent;
+    const MaxEntShape& s = g_maxent_shape;
+    float* g = maxent_slot(2);
+    vec_blend_positive(g, maxent_slot(0), maxent_slot(3), x, s.n);
+    const float sum = vec_sum(g, s.n);
+    const float ent = me_entropy(g, p.escale * sum, s.n, nullptr);
+    const float chi2 = residual(maxent_slot(5), g) / p.noise2;
+    return p.lambda * chi2 - ent;
+}
+
+void maxent_iteration(int verbose)
+{
+    MaxEntParams& p = g_maxent;
+    const MaxEntShape& s = g_maxent_shape;
+    const int32_t n = s.n;
+    float* f = maxent_slot(0);
+    float* gs = maxent_slot(2);
+    float* gc = maxent_slot(3);
+
+    p.explim_exp = std::exp(p.explim);
+    const int u = p.algo % 10;
+    const int tens = p.algo / 10 % 10;
+    const int h = u > 1 ? 0 : p.algo / 100 % 10;
+    const bool first = p.iter_count == 0;
+
+    // chi-square and its gradient
+    g_line.weighted = first ? 0 : 1;
+    p.chi2 = residual(gc, f) / p.noise2;
+    const float two = 2.0f / p.noise2;
+    vec_scale(gs, gc, two, s.d);
+    maxent_transpose(gc, gs, s.dim);
+
+    // entropy and its gradient
+    const float sum = vec_sum(f, n);
+    p.image_sum = sum;
+    const float ah = p.escale * sum;
+    float a = 0, b = 0;
+    if (first) {
+        p.entropy = std::log(float(n));
+        vec_fill(gs, 0.0f, n);
+    } else {
+        p.entropy = me_entropy(f, ah, n, gs);
+        a = vec_dot(gs, gc, n);
+        b = vec_dot(gs, gs, n);
+    }
+    const float c = vec_dot(gc, gc, n);
+    const float bc = b * c;
+    p.cos_angle = bc == 0 ? 0.0f : a / std::sqrt(bc);
+
+    // lambda
+    if (p.lambcont != 0) {
+        const float g = c == 0 ? 0.0f : std::sqrt(b / c);
+        if (first) {
+            // A data set already matched exactly keeps the lambda it has.
+            if (p.chi2 != 0) p.lambda = (p.entropy / p.chi2) / std::sqrt(float(n));
+        } else if (a != 0 && p.cos_angle > 0 && p.lambcont == 1) {
+            p.lambda_trial = b / a;
+        } else if (p.lambcont == 2) {
+            const float den = a + g * c;
+            p.lambda_trial = den == 0 ? p.lambda : (b + g * a) / den;
+        } else {
+            p.lambda_trial = p.lambda;
+        }
+    }
+    if (p.lambda_trial < 0 || std::isnan(p.lambda_trial)) p.lambda_trial = 0;
+    if (!first && p.lambcont != 0)
+        p.lambda = (1.0f - p.increm) * p.lambda + p.increm * p.lambsp * p.lambda_trial;
+    p.q = p.entropy - p.lambda * p.chi2;
+    const float k = p.lambda * ah;
+
+    // target image t, in the place of gC
+    switch (u) {
+    case 0: {
+        const float cap = std::log(1e7f);
+        for (int32_t i = 0; i < n; ++i) gc[i] = me_exp(std::min(-1.0f - k * gc[i], cap));
+        break;
+    }
+    case 1:
+        for (int32_t i = 0; i < n; ++i) gc[i] = maxent_exp_limited(-p.entropy - k * gc[i]) * ah;
+        break;
+    case 2:
+        for (int32_t i = 0; i < n; ++i) gc[i] = f[i] + (gs[i] - p.lambda * gc[i]);
+        break;
+    case 3: {
+        float* prev = maxent_slot(6);
+        float* dir = maxent_slot(7);
+        for (int32_t i = 0; i < n; ++i) gc[i] = gs[i] - p.lambda * gc[i];
+        if (first) {
+            vec_copy(prev, gc, n);
+            vec_copy(dir, gc, n);
+        } else {
+            double num = 0, den = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                num += double(gc[i]) * double(gc[i] - prev[i]);
+                den += double(prev[i]) * double(prev[i]);
+            }
+            const float fden = float(den);
+            if (fden == 0) {
+                p.step = 0;
+                return;
+            }
+            const float beta = float(num) / fden;
+            vec_copy(prev, gc, n);
+            vec_axpy(dir, gc, dir, beta, n);
+        }
+        vec_axpy(gc, f, dir, 1.0f, n);
+        break;
+    }
+    default:
+        break;
+    }
+
+    // Wu correction
+    if (h == 1 && !first) {
+        const float w = p.lambda * float(n) * p.filter_norm * p.filter_norm / p.noise2;
+        for (int32_t i = 0; i < n; ++i) gc[i] = (w * f[i] + 1.0f) * gc[i] / (w * gc[i] + 1.0f);
+    }
+
+    // step
+    if (tens != 0 && p.miniter > 0 && (tens == 1 || tens == 2)) {
+        g_line.neg_q = -p.q;
+        float xmin = 0, fmin = 0;
+        if (tens == 2) {
+            float xa = 0, xb = p.stepmax, xc = 0, fa = 0, fb = 0, fc = 0;
+            minim_bracket(xa, xb, xc, fa, fb, fc, maxent_line_function, verbose);
+            minim_brent(xa, xb, std::max(xc, 0.01f), maxent_line_function, p.tolerance, p.miniter, xmin, fmin,
+                        verbose);
+        } else {
+            minim_brent(0.0f, 0.0f, std::max(p.stepmax, 0.01f), maxent_line_function, p.tolerance, p.miniter,
+                        xmin, fmin, verbose);
+        }
+        p.step = xmin;
+        if (p.step == 0) return;
+    }
+    vec_blend_positive(f, f, gc, p.step, n);
+}
+
+void maxent_run(int verbose)
+{
+    MaxEntParams& p = g_maxent;
+    MaxEntShape& s = g_maxent_shape;
+    s = maxent_shape_of_current(false);
+    if (p.iter == 0) p.overit = 0;
+
+    maxent_prepare_filter();
+    p.filter_on = response_used() ? 1 : 0;
+    if (p.filter_on) {
+        p.filter_norm = response_norm(s);
+        term_line(ListRecord().text("Norme: ").r(p.filter_norm).str());
+    } else {
+        p.filter_norm = 1.0f;
+    }
+    if (p.iter_count == 0) maxent_init();
+    if (p.ndisp != 0 && g_display.clear == 1) draw_clear(s.dim == 2 ? g_windows.slot_2d : g_windows.slot_1d);
+
+    float* f = maxent_slot(0);
+    const float ln_n = std::log(float(s.n));
+    for (;;) {
+        maxent_iteration(verbose);
+        const int32_t k = p.iter_count;
+        if (k >= 0 && k < HISTORY_MAX) {
+            MaxEntHistory& hst = g_maxent_history;
+            hst.ent[k] = p.entropy / ln_n;
+            hst.chi[k] = p.chi2 / float(s.d);
+            hst.lamb[k] = p.lambda;
+            hst.conv[k] = 1.0f - p.cos_angle;
+            hst.step[k] = p.step;
+            hst.sum[k] = p.image_sum;
+        }
+        p.q = p.entropy - p.lambda * p.chi2;
+        if (p.step == 0) {
+            term_line(ListRecord().text("concentring 0.95").str());
+            const float shrink = 0.95f;
+            vec_scale(f, f, shrink, s.n);
+        }
+        if (p.ndisp != 0 && k > 0 && k % p.ndisp == 0 && s.dim == 1 && g_display.disp1d == 1) {
+            float top = 0;
+            disp_show_1d(g_windows.slot_1d, s.n, f, top, g_display.scale, 0, 0.0f, g_display.clear);
+        }
+        print_report(k, s);
+        if (p.output == 1)
+            for (int32_t i = 0; i < s.n; ++i) term_line("+" + fmt_f(f[i], 8, 2));
+        p.iter_count += 1;
+        if (g_interrupt) break;
+        if (p.iter != 0 && p.iter_count > p.iter) break;
+        if (p.overit == 1) continue;
+        const float chi = p.chi2 / float(s.d);
+        if (chi < 1.0f || std::isnan(chi)) break;
+    }
+}

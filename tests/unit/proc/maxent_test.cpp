@@ -1,0 +1,393 @@
+// The MaxEnt operators, the response, one iteration per update rule and the
+// history, against values worked out by hand from the definitions:
+// fft_real(-1, +1) gives word 1 = (sum x)/2, word 2 = -(alternating sum)/2
+// and bins X_k = sum x_j exp(-2 pi i j k / L); fft_real(+1, -1) gives
+// y_j = x(1) + sum over k = 1 .. L/2-1 of Re(z_k exp(2 pi i j k / L)), the
+// Nyquist word being dropped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "data/spectral.hpp"
+#include "data/vec.hpp"
+#include "data/work_area.hpp"
+#include "lang/profile.hpp"
+#include "proc/maxent.hpp"
+#include "proc/maxent_math.hpp"
+#include "proc/processing.hpp"
+
+namespace {
+
+using V = std::vector<float>;
+
+class MaxEntTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        area_init();
+        g_maxent = MaxEntParams{};
+        g_proc = ProcessingParams{};
+        g_maxent_shape = MaxEntShape{};
+        vec_fill(window_buffer(), 1.0f, kBuildProfile.mem_pro_1d);
+        vec_fill(filter_buffer(), 1.0f, kBuildProfile.mem_pro_1d);
+    }
+    void TearDown() override
+    {
+        g_maxent = MaxEntParams{};
+        g_maxent_shape = MaxEntShape{};
+    }
+
+    static MaxEntShape shape_1d(int32_t l, int32_t d, int nch = 1)
+    {
+        MaxEntShape s;
+        s.dim = 1;
+        s.nch = nch;
+        s.l = l;
+        s.n = l * nch;
+        s.d = d;
+        return s;
+    }
+    static MaxEntShape shape_2d(int32_t i1, int32_t i2, int32_t d1, int32_t d2)
+    {
+        MaxEntShape s;
+        s.dim = 2;
+        s.i1 = i1;
+        s.i2 = i2;
+        s.n = i1 * i2;
+        s.d1 = d1;
+        s.d2 = d2;
+        s.d = d1 * d2;
+        return s;
+    }
+};
+
+void expect_words(const float* got, const V& want, float tol = 1e-6f)
+{
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], tol) << "word " << i + 1;
+}
+
+TEST_F(MaxEntTest, ForwardOfADelta1d)
+{
+    // A unit image at word 3 of 8: bins exp(-i*pi*k/2).
+    struct Case {
+        const char* what;
+        int32_t l, d;
+        V want;
+    };
+    const Case cases[] = {
+        {"image as long as the data", 8, 8, {0.5f, -0.5f, 0, -1, -1, 0, 0, 1}},
+        {"data shorter: cut", 8, 6, {0.5f, -0.5f, 0, -1, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        V image(c.l, 0.0f), out(16, 7.0f);
+        image[2] = 1;
+        maxent_forward_1d(out.data(), image.data(), shape_1d(c.l, c.d));
+        expect_words(out.data(), c.want);
+    }
+    // Data longer than the image: the words beyond the image are 0.
+    V image(4, 0.0f), out(8, 7.0f);
+    image[1] = 2;
+    maxent_forward_1d(out.data(), image.data(), shape_1d(4, 6));
+    expect_words(out.data(), {1, 1, 0, -2, 0, 0});
+}
+
+TEST_F(MaxEntTest, ForwardAddsChannelsAndAppliesTheResponse)
+{
+    // Two channels of 4 words; the delta sits in channel 2 at word 2 and
+    // reaches channel 1's words through the sum.
+    V image{0, 0, 0, 0, 0, 1, 0, 0}, out(8, 7.0f);
+    maxent_forward_1d(out.data(), image.data(), shape_1d(4, 4, 2));
+    expect_words(out.data(), {0.5f, 0.5f, 0, -1});
+
+    // The response of channel c starts at word (c-1)*D + 1; with SUMCONS the
+    // first word keeps its unfiltered value.
+    g_maxent.filter_on = 1;
+    float* r = filter_buffer();
+    for (int i = 0; i < 4; ++i) r[i] = 3, r[4 + i] = 2;
+    V single{0, 1, 0, 0}, got(4);
+    maxent_forward_1d(got.data(), single.data(), shape_1d(4, 4));
+    expect_words(got.data(), {1.5f, 1.5f, 0, -3});
+    maxent_forward_1d(out.data(), image.data(), shape_1d(4, 4, 2));
+    expect_words(out.data(), {1, 1, 0, -2});
+    g_maxent.sumcons = 1;
+    maxent_forward_1d(got.data(), single.data(), shape_1d(4, 4));
+    expect_words(got.data(), {0.5f, 1.5f, 0, -3});
+}
+
+TEST_F(MaxEntTest, TransposeOfOneExponential1d)
+{
+    // Data point k = exp(-2 pi i k q / 8) with q = 2: the image is
+    // 1 + sum cos(2 pi k (j - q) / 8) over k = 1..3, which the dropped
+    // Nyquist word leaves at 4 on the line, 1 at odd distances, 0 at even.
+    V data(8);
+    for (int k = 0; k < 4; ++k) {
+        const double a = -2.0 * M_PI * k * 2 / 8;
+        data[2 * k] = float(std::cos(a));
+        data[2 * k + 1] = float(std::sin(a));
+    }
+    V image(8, 7.0f);
+    maxent_transpose_1d(image.data(), data.data(), shape_1d(8, 8));
+    expect_words(image.data(), {0, 1, 4, 1, 0, 1, 0, 1}, 1e-5f);
+
+    // Shorter data are padded with zeros: only the first point remains,
+    // whose real part spreads evenly.
+    maxent_transpose_1d(image.data(), data.data(), shape_1d(8, 1));
+    expect_words(image.data(), {1, 1, 1, 1, 1, 1, 1, 1});
+
+    // Each channel gets the same data through its own response.
+    g_maxent.filter_on = 1;
+    float* r = filter_buffer();
+    for (int i = 0; i < 2; ++i) r[i] = 2, r[2 + i] = -1;
+    V two(8);
+    const V first_point{3, 5};
+    maxent_transpose_1d(two.data(), first_point.data(), shape_1d(4, 2, 2));
+    // One point of data: y_j = its real part times the channel's response.
+    expect_words(two.data(), {6, 6, 6, 6, -3, -3, -3, -3});
+}
+
+TEST_F(MaxEntTest, TwoDimensionalOperators)
+{
+    // A unit image at (1,1) of 4 x 4: every row bin is (0.5, -0.5, 1, 0)
+    // on row 1; the columns spread it as (1/2, -1/2, 1, 0) times that word.
+    V image(16, 0.0f), out(32, 7.0f);
+    image[0] = 1;
+    maxent_forward_2d(out.data(), image.data(), shape_2d(4, 4, 4, 4));
+    expect_words(out.data(), {0.25f, -0.25f, 0.5f, 0, -0.25f, 0.25f, -0.5f, 0, 0.5f, -0.5f, 1, 0, 0, 0, 0, 0});
+    // Data of 2 x 2: the first two rows and columns; data of 5 x 6: padded.
+    maxent_forward_2d(out.data(), image.data(), shape_2d(4, 4, 2, 2));
+    expect_words(out.data(), {0.25f, -0.25f, -0.25f, 0.25f});
+    maxent_forward_2d(out.data(), image.data(), shape_2d(4, 4, 5, 6));
+    expect_words(out.data(), {0.25f, -0.25f, 0.5f, 0, 0, 0, -0.25f, 0.25f, -0.5f, 0, 0, 0});
+    for (int i = 18; i < 30; ++i) EXPECT_EQ(out[i], 0.0f) << i;
+
+    // The transpose of data (1, 0 | 0, 0) in a 4 x 4 image: a constant 1.
+    V data{1, 0, 0, 0};
+    maxent_transpose_2d(out.data(), data.data(), shape_2d(4, 4, 2, 2));
+    expect_words(out.data(), V(16, 1.0f));
+
+    // The separable response: F2 factor first, then F1, on the image grid.
+    g_maxent.filter_on = 1;
+    float* r = filter_buffer();
+    const float f[] = {2, 1, 1, 1, 3, 1, 1, 1};
+    for (int i = 0; i < 8; ++i) r[i] = f[i];
+    maxent_forward_2d(out.data(), image.data(), shape_2d(4, 4, 2, 2));
+    expect_words(out.data(), {1.5f, -0.75f, -0.5f, 0.25f});
+}
+
+TEST_F(MaxEntTest, Filter2ScalesEachChannelToMeanSquareOne)
+{
+    g_maxent.filter = 2;
+    float* r = filter_buffer();
+    const V blocks{3, 3, 3, 3, 0, 0, 0, 0, 1, -1, 2, 0};
+    for (size_t i = 0; i < blocks.size(); ++i) r[i] = blocks[i];
+    testing::internal::CaptureStdout();
+    maxent_prepare_filter_for(1, 4, 0, 4, 3);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, " Channel 2 is wrong!\n");
+    // 36/4 -> 1: 3 becomes 1; an empty block stays 0; 6/4 -> sqrt(4/6).
+    const float s = std::sqrt(4.0f / 6.0f);
+    expect_words(r, {1, 1, 1, 1, 0, 0, 0, 0, s, -s, 2 * s, 0});
+
+    // 2D: the F2 and F1 factors of each channel on their own.
+    // F2 (6 words): 24/6 -> 1, scale 1/2; F1 (4 words): 64/4 -> 1, scale 1/4.
+    const V factors{2, 2, 0, 0, 0, 4, 4, 4, 4, 4};
+    for (size_t i = 0; i < factors.size(); ++i) r[i] = factors[i];
+    maxent_prepare_filter_for(2, 4, 6, 0, 1);
+    expect_words(r, {1, 1, 0, 0, 0, 2, 1, 1, 1, 1});
+}
+
+TEST_F(MaxEntTest, Filter1BuildsTheWindowsOfTheResponse)
+{
+    g_maxent.filter = 1;
+    g_proc.lb1 = 4000;
+    maxent_prepare_filter_for(1, 4, 0, 4, 1);
+    // exp(-lb*0.00025*(i-1)) with i the first word of each complex point:
+    // (1, 1, e^-2, e^-2).
+    const float e = std::exp(-2.0f);
+    expect_words(filter_buffer(), {1, 1, e, e});
+    g_maxent.filter = 0;
+    maxent_prepare_filter_for(1, 4, 0, 4, 1);
+    expect_words(filter_buffer(), {1, 1, 1, 1});
+}
+
+// One iteration on 16 points: the data a delta of height 4 at word 1,
+// noise 1. The start image is the constant 4/16 = 0.25 (the transpose of
+// the data is 4 everywhere), so A f = (2, 0, ...), R = (-2, 0, ...),
+// chi2 = 4, gC = -4 everywhere, S = ln 16, lambda = (S/4)/4, Q = 3S/4,
+// k = lambda*Ah = S/4 with Ah = 4, and k*gC = -S on every word.
+class MaxEntIteration : public MaxEntTest {
+protected:
+    void start(int algo)
+    {
+        MaxEntShape& s = g_maxent_shape;
+        s = shape_1d(16, 16);
+        g_data_area = DataAreaParams{};
+        g_data_area.size = g_data_area.si1 = 16;
+        g_data_area.dim = 1;
+        g_data_area.itype = 1;
+        g_data_area.lost = 0;
+        float* d = maxent_slot(4);
+        vec_fill(d, 0.0f, 16);
+        d[0] = 4;
+        g_maxent.noise = 1;
+        g_maxent.algo = algo;
+        maxent_init();
+    }
+    static float image(int i) { return maxent_slot(0)[i]; }
+};
+
+TEST_F(MaxEntIteration, StartImage)
+{
+    start(1);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(image(i), 0.25f);
+    EXPECT_EQ(g_maxent.noise2, 1.0f);
+}
+
+TEST_F(MaxEntIteration, FirstIterationPerUpdateRule)
+{
+    const double S = std::log(16.0);
+    struct Case {
+        int algo;
+        double target;  // t on every word
+    };
+    const Case cases[] = {
+        {0, std::exp(-1.0 + S)},    // exp(-1 - k gC)
+        {1, 1.0 * 4},               // exp_limited(-S + S) * Ah, EXPLIM 0: (0 + 1 - 0) * e^0
+        {2, 0.25 + S / 4},          // f + (gS - lambda gC), gS = 0
+        {3, 0.25 + S / 4},          // f + d, d = gS - lambda gC the first direction
+        {101, 1.0 * 4},             // no Wu correction on the first iteration
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.algo);
+        start(c.algo);
+        maxent_iteration(0);
+        const MaxEntParams& p = g_maxent;
+        EXPECT_FLOAT_EQ(p.chi2, 4.0f);
+        EXPECT_FLOAT_EQ(p.entropy, float(S));
+        EXPECT_FLOAT_EQ(p.lambda, float(S / 16));
+        EXPECT_FLOAT_EQ(p.q, float(0.75 * S));
+        EXPECT_EQ(p.cos_angle, 0.0f);
+        EXPECT_FLOAT_EQ(p.image_sum, 4.0f);
+        // Fixed STEP 1.2: f := max(0, -0.2 f + 1.2 t).
+        const double want = -0.2 * 0.25 + 1.2 * c.target;
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(image(i), want, 2e-6 * want) << "word " << i;
+    }
+}
+
+TEST_F(MaxEntIteration, SecondIterationOfTheConjugateGradient)
+{
+    // The image stays constant, so gS stays 0 and the direction is
+    // -lambda*gC. Iteration 1: lambda := 0.5 lambda + 0.5*5*lambda (the
+    // trial is lambda itself when a = 0), beta = d1 (d1 - d0) / d0^2.
+    start(3);
+    maxent_iteration(0);
+    g_maxent.iter_count = 1;
+    const double S = std::log(16.0);
+    const double f1 = -0.2 * 0.25 + 1.2 * (0.25 + S / 4);
+    const double d0 = S / 4;
+    const double r0 = 16 * f1 / 2 - 4;
+    const double lambda = 3 * S / 16;
+    const double d1 = -lambda * 2 * r0;
+    const double beta = d1 * (d1 - d0) / (d0 * d0);
+    const double t = f1 + d1 + beta * d0;
+    maxent_iteration(0);
+    EXPECT_NEAR(g_maxent.chi2, r0 * r0, 1e-4 * r0 * r0);
+    EXPECT_NEAR(g_maxent.lambda, lambda, 1e-6);
+    const double want = std::max(0.0, -0.2 * f1 + 1.2 * t);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(image(i), want, 1e-4 * std::max(1.0, want)) << i;
+}
+
+TEST_F(MaxEntIteration, ZeroPreviousDirectionStopsTheStep)
+{
+    start(3);
+    maxent_iteration(0);
+    g_maxent.iter_count = 1;
+    vec_fill(maxent_slot(6), 0.0f, 16);
+    const float before = image(5);
+    maxent_iteration(0);
+    EXPECT_EQ(g_maxent.step, 0.0f);
+    EXPECT_EQ(image(5), before);
+}
+
+TEST_F(MaxEntIteration, LineSearchFindsALowerValue)
+{
+    // ALGO 11: the step is Brent's abscissa on (0, 0, STEPMAX).
+    start(11);
+    maxent_iteration(0);
+    const float step = g_maxent.step;
+    EXPECT_GT(step, 0.0f);
+    EXPECT_LE(step, 1.2f);
+}
+
+TEST_F(MaxEntIteration, GuardsAgainstZeroChiSquare)
+{
+    // Data matched exactly by the start image: chi2 = 0 keeps LAMBDA.
+    start(1);
+    vec_fill(maxent_slot(0), 0.0f, 16);
+    vec_fill(maxent_slot(4), 0.0f, 16);
+    g_maxent.lambda = 0.125f;
+    maxent_iteration(0);
+    EXPECT_EQ(g_maxent.chi2, 0.0f);
+    EXPECT_EQ(g_maxent.lambda, 0.125f);
+    EXPECT_FALSE(std::isnan(g_maxent.q));
+}
+
+TEST_F(MaxEntIteration, RunStopsAndKeepsAtMostAThousandEntries)
+{
+    start(1);
+    g_spec.dim = 1;
+    g_spec.si1_1d = 16;
+    g_maxent.filter = 0;
+    g_maxent.overit = 1;
+    g_maxent.iter = 1004;
+    g_maxent.ndisp = 0;
+    testing::internal::CaptureStdout();
+    maxent_run(0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_maxent.iter_count, 1005);
+    EXPECT_EQ(maxent_history_length(), HISTORY_MAX);
+    EXPECT_FLOAT_EQ(g_maxent_history.chi[0], 4.0f / 16);
+    EXPECT_FLOAT_EQ(g_maxent_history.ent[0], 1.0f);
+
+    // ITER 0 ignores OVERIT and stops once chi2/D < 1.
+    start(1);
+    g_maxent.iter_count = 0;
+    g_maxent.overit = 1;
+    g_maxent.iter = 0;
+    testing::internal::CaptureStdout();
+    maxent_run(0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_maxent.overit, 0);
+    // chi2/D = 0.25 after iteration 0.
+    EXPECT_EQ(g_maxent.iter_count, 1);
+    EXPECT_NE(out.find(" iter=   0  chisquare= 0.25000    "), std::string::npos) << out;
+}
+
+TEST(MaxEntMath, EntropyAndItsGradient)
+{
+    // p = (1/4, 3/4): S = -(1/4 ln 1/4 + 3/4 ln 3/4); zero words are skipped.
+    const V x{1, 0, 3};
+    V g(3, 9.0f);
+    const double s = -(0.25 * std::log(0.25) + 0.75 * std::log(0.75));
+    EXPECT_NEAR(me_entropy(x.data(), 4, 3, g.data()), s, 1e-6);
+    EXPECT_NEAR(g[0], (-std::log(0.25) - s) / 4, 1e-6);
+    EXPECT_EQ(g[1], 0.0f);
+    EXPECT_NEAR(g[2], (-std::log(0.75) - s) / 4, 1e-6);
+    EXPECT_EQ(me_entropy(x.data(), 0, 3, g.data()), 0.0f);
+    EXPECT_EQ(g[0], 0.0f);
+}
+
+TEST(MaxEntMath, ExpLimitedHasALinearTail)
+{
+    g_maxent = MaxEntParams{};
+    g_maxent.explim = 1;
+    g_maxent.explim_exp = std::exp(1.0f);
+    EXPECT_FLOAT_EQ(maxent_exp_limited(0.5f), std::exp(0.5f));
+    EXPECT_FLOAT_EQ(maxent_exp_limited(3), 3 * std::exp(1.0f));
+    g_maxent = MaxEntParams{};
+}
+
+} // namespace
