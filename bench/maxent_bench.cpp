@@ -7,7 +7,7 @@
 //   ratio          iteration time / transforms_us (target: at most 1.5)
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 
@@ -73,14 +73,22 @@ void set_up(int dim, int32_t d1, int32_t d2, int algo)
     p.iter_count = 1;
 }
 
+// CPU time of this thread: on a shared machine other load adds wall time
+// to one measurement and not the other.
+double cpu_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
 double seconds_per_call(void (*op)(float*, const float*, int), float* out, const float* in, int dim)
 {
-    const int reps = 20;
+    const int reps = 50;
     op(out, in, dim);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_seconds();
     for (int i = 0; i < reps; ++i) op(out, in, dim);
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(t1 - t0).count() / reps;
+    return (cpu_seconds() - t0) / reps;
 }
 
 void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
@@ -91,15 +99,14 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
     const int points = algo / 10 % 10 == 0 ? 0 : g_maxent.miniter;
     const double transforms = fwd * (1 + points) + tr;
     int64_t done = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_seconds();
     for (auto _ : st) {
         maxent_iteration(0);
         g_maxent.iter_count += 1;
         benchmark::ClobberMemory();
         ++done;
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    const double per_iter = std::chrono::duration<double>(t1 - t0).count() / double(done);
+    const double per_iter = (cpu_seconds() - t0) / double(done);
     st.counters["transforms_us"] = transforms * 1e6;
     st.counters["ratio"] = per_iter / transforms;
 }

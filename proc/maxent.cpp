@@ -47,25 +47,32 @@ void separable_whole(const float* w, float* m, int32_t n1, int32_t n2)
     }
 }
 
-// The residual weights of a run (the first word kept under SUMCONS).
-void apply_weights(float* r, const MaxEntShape& s)
-{
-    const float first = r[0];
-    if (s.dim == 2)
-        separable_whole(window_buffer(), r, s.d1, s.d2);
-    else
-        vec_mul(r, r, window_buffer(), s.d);
-    if (g_maxent.sumcons == 1) r[0] = first;
-}
-
 // out := A image - d, weighted when the iteration says so; returns R.R.
 float residual(float* out, const float* image)
 {
     const MaxEntShape& s = g_maxent_shape;
     maxent_forward(out, image, s.dim);
-    vec_axpy(out, out, maxent_slot(4), -1.0f, s.d);
-    if (g_line.weighted) apply_weights(out, s);
-    return vec_dot(out, out, s.d);
+    const float* d = maxent_slot(4);
+    const float a0 = out[0];
+    double rr = 0;
+    if (!g_line.weighted) {
+        rr = me_residual(out, out, d, s.d);
+    } else if (s.dim == 2) {
+        const float* w = window_buffer();
+        for (int32_t i = 0; i < s.d1; ++i) {
+            const int64_t at = int64_t(i) * s.d2;
+            rr += me_residual_row(out + at, out + at, d + at, w, w[s.d2 + i], s.d2);
+        }
+    } else {
+        rr = me_residual_weighted(out, out, d, window_buffer(), s.d);
+    }
+    if (g_line.weighted && g_maxent.sumcons == 1) {
+        // The first word stays unweighted.
+        const float r0 = out[0];
+        out[0] = a0 - d[0];
+        rr += double(out[0]) * double(out[0]) - double(r0) * double(r0);
+    }
+    return float(rr);
 }
 
 // The words of slot 0 the operators see: every channel in 1D, the first
@@ -74,6 +81,9 @@ int32_t operator_words(const MaxEntShape& s)
 {
     return s.dim == 2 ? s.i1 * s.i2 : s.n;
 }
+
+// ln N, the entropy of a flat image of N words.
+float ln_words(int32_t n) { return float(std::log(double(n))); }
 
 bool response_used()
 {
@@ -90,7 +100,7 @@ float response_norm(const MaxEntShape& s)
 {
     const float* w = filter_buffer();
     if (s.dim != 2) {
-        const float e = vec_dot(w, w, s.d * s.nch);
+        const float e = float(me_dot(w, w, s.d * s.nch));
         return std::sqrt(e / float(s.d));
     }
     // Factors beyond the image lengths are never applied, so they are not
@@ -100,7 +110,7 @@ float response_norm(const MaxEntShape& s)
     for (int c = 0; c < s.nch; ++c) {
         const float* f2 = w + int64_t(c) * (s.i1 + s.i2);
         const float* f1 = f2 + s.i2;
-        const float e2 = vec_dot(f2, f2, n2), e1 = vec_dot(f1, f1, n1);
+        const float e2 = float(me_dot(f2, f2, n2)), e1 = float(me_dot(f1, f1, n1));
         mean += std::sqrt(e2 * e1 / (float(s.d1) * float(s.d2)));
     }
     return float(mean / s.nch);
@@ -110,7 +120,7 @@ float response_norm(const MaxEntShape& s)
 // they are scaled as if their sum of squares were n).
 bool normalise_block(float* x, int32_t n)
 {
-    float e = vec_dot(x, x, n);
+    float e = float(me_dot(x, x, n));
     const bool ok = e > 0;
     if (!ok) e = float(n);
     const float f = std::sqrt(float(n) / e);
@@ -123,7 +133,7 @@ void report_channel(int c) { term_line(ListRecord().text("Channel").i(c).text(" 
 void print_report(int32_t k, const MaxEntShape& s)
 {
     const MaxEntParams& p = g_maxent;
-    const float ln_n = std::log(float(s.n));
+    const float ln_n = ln_words(s.n);
     term_line(" iter=" + fmt_i(k, 4) + "  chisquare=" + fmt_g(p.chi2 / float(s.d), 12, 5) +
               "  norm. entropy=" + fmt_f(p.entropy / ln_n, 8, 5) + "  conv=" + fmt_f(1.0f - p.cos_angle, 8, 5));
     term_line("  Q=" + fmt_g(p.q, 12, 5) + "  lambda=" + fmt_g(p.lambda, 12, 5) + "  step=" + fmt_f(p.step, 12, 5) +
@@ -337,9 +347,12 @@ float maxent_line_function(float x)
     const MaxEntParams& p = g_maxent;
     const MaxEntShape& s = g_maxent_shape;
     float* g = maxent_slot(2);
-    vec_blend_positive(g, maxent_slot(0), maxent_slot(3), x, s.n);
-    const float sum = vec_sum(g, s.n);
-    const float ent = me_entropy(g, p.escale * sum, s.n, nullptr);
+    // The trial image, its sum and the entropy in one pass: with A the
+    // normaliser, -sum p ln p = (ln(A)*sum g - sum g ln g)/A.
+    double total = 0;
+    const double xlogx = me_blend_xlogx(g, maxent_slot(0), maxent_slot(3), x, s.n, total);
+    const float norm = p.escale * float(total);
+    const float ent = norm > 0 ? float((std::log(double(norm)) * total - xlogx) / norm) : 0.0f;
     const float chi2 = residual(maxent_slot(5), g) / p.noise2;
     return p.lambda * chi2 - ent;
 }
@@ -367,19 +380,19 @@ void maxent_iteration(int verbose)
     maxent_transpose(gc, gs, s.dim);
 
     // entropy and its gradient
-    const float sum = vec_sum(f, n);
+    const float sum = float(me_sum(f, n));
     p.image_sum = sum;
     const float ah = p.escale * sum;
     float a = 0, b = 0;
     if (first) {
-        p.entropy = std::log(float(n));
+        p.entropy = ln_words(n);
         vec_fill(gs, 0.0f, n);
     } else {
         p.entropy = me_entropy(f, ah, n, gs);
-        a = vec_dot(gs, gc, n);
-        b = vec_dot(gs, gs, n);
+        a = float(me_dot(gs, gc, n));
+        b = float(me_dot(gs, gs, n));
     }
-    const float c = vec_dot(gc, gc, n);
+    const float c = float(me_dot(gc, gc, n));
     const float bc = b * c;
     p.cos_angle = bc == 0 ? 0.0f : a / std::sqrt(bc);
 
@@ -407,12 +420,14 @@ void maxent_iteration(int verbose)
     // target image t, in the place of gC
     switch (u) {
     case 0: {
-        const float cap = std::log(1e7f);
-        for (int32_t i = 0; i < n; ++i) gc[i] = me_exp(std::min(-1.0f - k * gc[i], cap));
+        const float cap = float(std::log(1e7));
+        for (int32_t i = 0; i < n; ++i) gc[i] = std::min(-1.0f - k * gc[i], cap);
+        me_exp_n(gc, n);
         break;
     }
     case 1:
-        for (int32_t i = 0; i < n; ++i) gc[i] = maxent_exp_limited(-p.entropy - k * gc[i]) * ah;
+        for (int32_t i = 0; i < n; ++i) gc[i] = -p.entropy - k * gc[i];
+        me_exp_limited_n(gc, n, p.explim, p.explim_exp, ah);
         break;
     case 2:
         for (int32_t i = 0; i < n; ++i) gc[i] = f[i] + (gs[i] - p.lambda * gc[i]);
@@ -449,7 +464,7 @@ void maxent_iteration(int verbose)
     // Wu correction
     if (h == 1 && !first) {
         const float w = p.lambda * float(n) * p.filter_norm * p.filter_norm / p.noise2;
-        for (int32_t i = 0; i < n; ++i) gc[i] = (w * f[i] + 1.0f) * gc[i] / (w * gc[i] + 1.0f);
+        me_wu(gc, f, w, n);
     }
 
     // step
@@ -490,7 +505,7 @@ void maxent_run(int verbose)
     if (p.ndisp != 0 && g_display.clear == 1) draw_clear(s.dim == 2 ? g_windows.slot_2d : g_windows.slot_1d);
 
     float* f = maxent_slot(0);
-    const float ln_n = std::log(float(s.n));
+    const float ln_n = ln_words(s.n);
     for (;;) {
         maxent_iteration(verbose);
         const int32_t k = p.iter_count;

@@ -1,30 +1,315 @@
 #include "proc/maxent_math.hpp"
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
-float me_exp(float x) { return std::exp(x); }
+namespace {
+
+typedef float V4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef float F2 __attribute__((vector_size(8)));
+typedef double D2 __attribute__((vector_size(16)));
+typedef int64_t L2 __attribute__((vector_size(16)));
+
+// Four float64 values as two SSE2 halves (lanes 0, 1 and 2, 3).
+struct D4 {
+    D2 lo, hi;
+};
+
+inline V4 ld(const float* p)
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void st(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+inline V4 splat(float f) { return V4{f, f, f, f}; }
+inline D4 widen(V4 v)
+{
+    return {__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), D2),
+            __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), D2)};
+}
+inline V4 narrow(D4 d)
+{
+    const F2 lo = __builtin_convertvector(d.lo, F2), hi = __builtin_convertvector(d.hi, F2);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+}
+inline D4 operator*(D4 a, D4 b) { return {a.lo * b.lo, a.hi * b.hi}; }
+
+// ln(x) = e*ln 2 + ln(m), m in [sqrt(1/2), sqrt(2)), and ln(m) = 2*atanh(s)
+// with s = (m-1)/(m+1), |s| < 0.172: the odd series to s^9 leaves an
+// error below 3e-9 relative. ln 2 is split so that e*ln2_hi is exact.
+// Valid for positive normal x; the callers take the others apart.
+inline V4 log4(V4 x)
+{
+    I4 xi;
+    std::memcpy(&xi, &x, sizeof xi);
+    const I4 mant = xi & 0x7fffff;
+    const I4 big = mant > 0x3504f3;   // m above sqrt(2): -1 in the lane
+    const I4 e = ((xi >> 23) & 0xff) - 127 - big;
+    const I4 mbits = mant | (0x3f800000 + (big & -0x800000));
+    V4 m;
+    std::memcpy(&m, &mbits, sizeof m);
+    const V4 s = (m - 1.0f) / (m + 1.0f);
+    const V4 z = s * s;
+    V4 p = splat(2.0f / 9.0f);
+    p = p * z + 2.0f / 7.0f;
+    p = p * z + 2.0f / 5.0f;
+    p = p * z + 2.0f / 3.0f;
+    p = p * z + 2.0f;
+    const V4 lm = s * p;
+    const V4 ef = __builtin_convertvector(e, V4);
+    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
+    return ef * ln2_hi + (lm + ef * ln2_lo);
+}
+
+// exp in float64: x = n*ln 2 + r, |r| <= ln(2)/2, Taylor to r^9 (error
+// below 1e-11 relative, far below a float32 rounding), times 2^n built in the exponent bits. The input
+// is clamped to where a float32 result is neither infinite nor 0 before
+// rounding, which the final rounding then gives.
+inline D2 exp2d(D2 xd)
+{
+    xd = xd < 89.0 ? xd : 89.0;
+    xd = xd > -104.0 ? xd : -104.0;
+    const double magic = 6755399441055744.0;   // 1.5 * 2^52: rounds to an integer
+    const D2 t = xd * 1.4426950408889634 + magic;
+    const D2 nd = t - magic;
+    const double ln2_hi = 0.6931471803691238, ln2_lo = 1.9082149292705877e-10;
+    const D2 r = (xd - nd * ln2_hi) - nd * ln2_lo;
+    D2 p = D2{} + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    L2 tb, mb;
+    std::memcpy(&tb, &t, sizeof tb);
+    const D2 md = D2{} + magic;
+    std::memcpy(&mb, &md, sizeof mb);
+    const L2 scale_bits = (tb - mb + 1023) << 52;
+    D2 scale;
+    std::memcpy(&scale, &scale_bits, sizeof scale);
+    return p * scale;
+}
+
+inline V4 exp4(V4 x)
+{
+    const D4 xd = widen(x);
+    V4 out = narrow({exp2d(xd.lo), exp2d(xd.hi)});
+    // NaN stays NaN (the clamps above would have turned it into a number).
+    const I4 nan = x != x;
+    if (nan[0] | nan[1] | nan[2] | nan[3]) out = nan ? x : out;
+    return out;
+}
+
+// The logarithm of positive lanes: subnormal values are taken as the
+// smallest normal one (their terms in the sums are below any rounding).
+inline V4 log4_any(V4 x) { return log4(x > FLT_MIN ? x : splat(FLT_MIN)); }
+
+// Four float64 lanes, added in a fixed order at the end.
+struct Acc {
+    D2 lo{}, hi{};        // lane k: words k, k+4, ... of the vector loop
+    double lane[4] = {};  // the words of the tail, by the same lanes
+    void add(D4 v)
+    {
+        lo += v.lo;
+        hi += v.hi;
+    }
+    void add_scalar(int32_t i, double v) { lane[i & 3] += v; }
+    double total() const
+    {
+        const double l0 = lo[0] + lane[0], l1 = lo[1] + lane[1], l2 = hi[0] + lane[2], l3 = hi[1] + lane[3];
+        return (l0 + l1) + (l2 + l3);
+    }
+};
+
+} // namespace
+
+float me_exp(float x) { return exp4(splat(x))[0]; }
+
+float me_log(float x) { return log4_any(splat(x))[0]; }
+
+void me_exp_n(float* x, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) st(x + i, exp4(ld(x + i)));
+    for (; i < n; ++i) x[i] = me_exp(x[i]);
+}
+
+void me_log_n(float* x, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) st(x + i, log4_any(ld(x + i)));
+    for (; i < n; ++i) x[i] = me_log(x[i]);
+}
+
+double me_sum(const float* x, int32_t n)
+{
+    Acc s;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) s.add(widen(ld(x + i)));
+    for (; i < n; ++i) s.add_scalar(i, x[i]);
+    return s.total();
+}
+
+double me_dot(const float* x, const float* y, int32_t n)
+{
+    Acc s;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) s.add(widen(ld(x + i)) * widen(ld(y + i)));
+    for (; i < n; ++i) s.add_scalar(i, double(x[i]) * double(y[i]));
+    return s.total();
+}
+
+double me_residual(float* r, const float* a, const float* d, int32_t n)
+{
+    Acc s;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = ld(a + i) - ld(d + i);
+        st(r + i, v);
+        const D4 w = widen(v);
+        s.add(w * w);
+    }
+    for (; i < n; ++i) {
+        r[i] = a[i] - d[i];
+        s.add_scalar(i, double(r[i]) * double(r[i]));
+    }
+    return s.total();
+}
+
+double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n)
+{
+    Acc s;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = (ld(a + i) - ld(d + i)) * ld(w + i);
+        st(r + i, v);
+        const D4 x = widen(v);
+        s.add(x * x);
+    }
+    for (; i < n; ++i) {
+        r[i] = (a[i] - d[i]) * w[i];
+        s.add_scalar(i, double(r[i]) * double(r[i]));
+    }
+    return s.total();
+}
+
+double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n)
+{
+    Acc s;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = wi * ((ld(a + i) - ld(d + i)) * ld(w + i));
+        st(r + i, v);
+        const D4 x = widen(v);
+        s.add(x * x);
+    }
+    for (; i < n; ++i) {
+        r[i] = wi * ((a[i] - d[i]) * w[i]);
+        s.add_scalar(i, double(r[i]) * double(r[i]));
+    }
+    return s.total();
+}
 
 float me_entropy(const float* x, float norm, int32_t n, float* grad)
 {
-    if (norm == 0) {
+    if (!(norm > 0)) {
         if (grad)
             for (int32_t i = 0; i < n; ++i) grad[i] = 0;
         return 0;
     }
-    double s = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float p = x[i] / norm;
-        if (!(p > 0)) continue;
-        const float lp = std::log(p);
-        s += double(p) * double(lp);
-        if (grad) grad[i] = lp;
+    // -sum p ln p = (ln(norm)*sum x - sum x ln x)/norm over x > 0.
+    Acc xl, pos;
+    int32_t i = 0;
+    const V4 zero = splat(0.0f), one = splat(1.0f);
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = ld(x + i);
+        const I4 in = v > 0.0f;
+        const V4 safe = in ? v : one;
+        const V4 l = log4_any(safe);
+        if (grad) st(grad + i, l);
+        const V4 kept = in ? v : zero;
+        xl.add(widen(kept * l));
+        pos.add(widen(kept));
     }
-    const float ent = float(-s);
-    if (grad) {
-        for (int32_t i = 0; i < n; ++i) {
-            const float p = x[i] / norm;
-            grad[i] = p > 0 ? (-grad[i] - ent) / norm : 0.0f;
+    for (; i < n; ++i) {
+        if (!(x[i] > 0)) {
+            if (grad) grad[i] = 0;
+            continue;
         }
+        const float l = me_log(x[i]);
+        if (grad) grad[i] = l;
+        xl.add_scalar(i, double(x[i] * l));
+        pos.add_scalar(i, x[i]);
+    }
+    const double ln_norm = std::log(double(norm));
+    const float ent = float((ln_norm * pos.total() - xl.total()) / norm);
+    if (grad) {
+        // grad := (ln(norm) - S - ln x)/norm where x > 0.
+        const float c0 = float(ln_norm - double(ent));
+        i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const V4 v = ld(x + i);
+            const V4 g = (c0 - ld(grad + i)) / norm;
+            st(grad + i, v > 0.0f ? g : zero);
+        }
+        for (; i < n; ++i) grad[i] = x[i] > 0 ? (c0 - grad[i]) / norm : 0.0f;
     }
     return ent;
+}
+
+double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double& sum)
+{
+    Acc xl, s;
+    const float b = 1.0f - a;
+    const V4 zero = splat(0.0f), one = splat(1.0f);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        V4 v = b * ld(f + i) + a * ld(t + i);
+        v = v > 0.0f ? v : zero;
+        st(g + i, v);
+        const V4 l = log4_any(v > 0.0f ? v : one);
+        xl.add(widen(v * l));
+        s.add(widen(v));
+    }
+    for (; i < n; ++i) {
+        float v = b * f[i] + a * t[i];
+        v = v > 0.0f ? v : 0.0f;
+        g[i] = v;
+        if (v > 0) xl.add_scalar(i, double(v * me_log(v)));
+        s.add_scalar(i, v);
+    }
+    sum = s.total();
+    return xl.total();
+}
+
+void me_exp_limited_n(float* x, int32_t n, float explim, float explim_exp, float scale)
+{
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = ld(x + i);
+        const V4 lin = (v + 1.0f - explim) * explim_exp;
+        const V4 e = exp4(v < explim ? v : splat(0.0f));
+        st(x + i, (v < explim ? e : lin) * scale);
+    }
+    for (; i < n; ++i) {
+        const float v = x[i];
+        x[i] = (v < explim ? me_exp(v) : (v + 1.0f - explim) * explim_exp) * scale;
+    }
+}
+
+void me_wu(float* t, const float* f, float w, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4 tv = ld(t + i);
+        st(t + i, (w * ld(f + i) + 1.0f) * tv / (w * tv + 1.0f));
+    }
+    for (; i < n; ++i) t[i] = (w * f[i] + 1.0f) * t[i] / (w * t[i] + 1.0f);
 }

@@ -1,10 +1,43 @@
-// The elementwise functions of the MaxEnt iteration, over whole slots.
+// The elementwise work of the MaxEnt iteration over whole slots, fused so
+// that each slot is read as few times as possible, on four-float vectors.
+//
+// Sums and dot products accumulate in float64 in four lanes (lane k takes
+// the words k, k+4, ...) added together at the end: a fixed order, so the
+// results are the same on every run and machine. The terms x*ln(x) are
+// float32 products added in float64. The logarithm is a float32 one (at
+// most 3 units in the last place; values below the smallest normal float
+// count as it); the exponential is computed in float64 and rounded to
+// float32.
 #pragma once
 #include <cstdint>
 
 // exp(x) rounded to float32.
 float me_exp(float x);
+// ln(x) for x > 0, float32.
+float me_log(float x);
+// The same on n words, in place (the kernels below use these).
+void me_exp_n(float* x, int32_t n);
+void me_log_n(float* x, int32_t n);
+
+double me_sum(const float* x, int32_t n);
+double me_dot(const float* x, const float* y, int32_t n);
+
+// r := a - d, or with w: r := (a - d)*w, or with a row factor wi as well:
+// r := wi*((a - d)*w). Returns the sum of squares of r.
+double me_residual(float* r, const float* a, const float* d, int32_t n);
+double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n);
+double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n);
+
 // S = -sum p*ln(p) over p = x(i)/norm > 0, accumulated in float64 and
-// rounded once; 0 when norm is 0. With grad, grad(i) := (-ln(p) - S)/norm
-// where p > 0, else 0.
+// rounded once; 0 when norm is not above 0. With grad, grad(i) :=
+// (-ln(p) - S)/norm where p > 0, else 0.
 float me_entropy(const float* x, float norm, int32_t n, float* grad);
+
+// g := max(0, (1-a)*f + a*t); sum := the sum of g; returns the sum of
+// g*ln(g) over g > 0.
+double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double& sum);
+
+// x := (x < explim ? exp(x) : (x + 1 - explim)*explim_exp) * scale.
+void me_exp_limited_n(float* x, int32_t n, float explim, float explim_exp, float scale);
+// The Wu correction of a target: t := (w*f + 1)*t/(w*t + 1).
+void me_wu(float* t, const float* f, float w, int32_t n);

@@ -6,8 +6,12 @@
 // Nyquist word being dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cfloat>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "data/spectral.hpp"
@@ -388,6 +392,87 @@ TEST(MaxEntMath, ExpLimitedHasALinearTail)
     EXPECT_FLOAT_EQ(maxent_exp_limited(0.5f), std::exp(0.5f));
     EXPECT_FLOAT_EQ(maxent_exp_limited(3), 3 * std::exp(1.0f));
     g_maxent = MaxEntParams{};
+}
+
+} // namespace
+
+namespace {
+
+// Distance in units of the last place between two floats of one sign.
+int64_t ulps(float a, float b)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, 4);
+    std::memcpy(&ib, &b, 4);
+    return std::llabs(int64_t(ia) - int64_t(ib));
+}
+
+TEST(MaxEntMath, LogIsAccurateOverTheFloatRange)
+{
+    // Floats from the smallest normal one to the largest, in the vector
+    // path (groups of four) and the scalar one.
+    int64_t worst = 0;
+    std::vector<float> xs;
+    for (uint32_t bits = 0x00800000u; bits < 0x7f800000u; bits += 997u * 1024u) {
+        float x;
+        std::memcpy(&x, &bits, 4);
+        xs.push_back(x);
+    }
+    std::vector<float> got = xs;
+    me_log_n(got.data(), int32_t(got.size()));
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const float want = float(std::log(double(xs[i])));
+        worst = std::max(worst, ulps(got[i], want));
+        EXPECT_EQ(me_log(xs[i]), got[i]) << xs[i];
+    }
+    EXPECT_LE(worst, 3);
+    EXPECT_EQ(me_log(1.0f), 0.0f);
+    // Subnormal values count as the smallest normal one.
+    EXPECT_EQ(me_log(1e-40f), me_log(FLT_MIN));
+}
+
+TEST(MaxEntMath, ExpIsFloat64RoundedToFloat32)
+{
+    int64_t worst = 0;
+    std::vector<float> xs;
+    for (double x = -110; x <= 95; x += 0.01234) xs.push_back(float(x));
+    std::vector<float> got = xs;
+    me_exp_n(got.data(), int32_t(got.size()));
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const float want = float(std::exp(double(xs[i])));
+        if (std::isinf(want) || want == 0) {
+            EXPECT_EQ(got[i], want) << xs[i];
+            continue;
+        }
+        worst = std::max(worst, ulps(got[i], want));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(me_exp(0.0f), 1.0f);
+    EXPECT_TRUE(std::isnan(me_exp(NAN)));
+}
+
+TEST(MaxEntMath, FusedKernelsMatchPlainSums)
+{
+    // Sums in four lanes against a plain float64 sum, a length that leaves
+    // a tail; the blend and its x ln x against a direct loop.
+    std::vector<float> f(103), t(103), g(103);
+    for (int i = 0; i < 103; ++i) {
+        f[i] = float(i % 7) * 0.5f;
+        t[i] = float((i * 5) % 11) - 3.0f;
+    }
+    double plain = 0, xl = 0, sum = 0;
+    for (int i = 0; i < 103; ++i) plain += double(f[i]) * t[i];
+    EXPECT_NEAR(me_dot(f.data(), t.data(), 103), plain, 1e-12);
+    const double got = me_blend_xlogx(g.data(), f.data(), t.data(), 0.25f, 103, sum);
+    double want_sum = 0;
+    for (int i = 0; i < 103; ++i) {
+        const float v = std::max(0.0f, 0.75f * f[i] + 0.25f * t[i]);
+        EXPECT_EQ(g[i], v) << i;
+        want_sum += v;
+        if (v > 0) xl += double(v) * std::log(double(v));
+    }
+    EXPECT_NEAR(sum, want_sum, 1e-12);
+    EXPECT_NEAR(got, xl, 1e-5 * std::abs(xl));
 }
 
 } // namespace
