@@ -32,11 +32,12 @@ namespace {
 
 // Every keyword of the table but SH and CD: the shell and a change of
 // directory would leave the sandbox (the harness refuses them all the
-// same); and a few in other cases, as users type them.
+// same); nor ITER: ITER 0 lets MAXENT run until it converges, which random
+// data need never do. And a few in other cases, as users type them.
 const std::vector<std::string> kKeywords = [] {
     std::vector<std::string> k;
     for (const std::string& w : interp_keywords())
-        if (w != "SH" && w != "CD") k.push_back(w);
+        if (w != "SH" && w != "CD" && w != "ITER") k.push_back(w);
     for (const char* w : {"print", "Dim", "set"}) k.push_back(w);
     return k;
 }();
