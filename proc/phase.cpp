@@ -82,7 +82,11 @@ void phase_hilbert_1d(float* data, float ph0, float ph1, int32_t n, float* buf, 
     fft_real(im, n, -1, 1);
     const float scale = 2.0f / static_cast<float>(n);
     vec_scale(im, im, scale, n);
-    phase_correct(im, -90.0f, 0.0f, n / 2);
+    // The zero-frequency and Nyquist terms (the packed first pair) have no
+    // Hilbert transform; turning the pair would move one into the other.
+    im[0] = 0;
+    if (n > 1) im[1] = 0;
+    phase_correct(im + 2, -90.0f, 0.0f, n / 2 - 1);
     fft_real(im, n, 1, -1);
     vec_interleave_halves(buf, 2 * n);
     phase_correct(buf, ph0, ph1, n);
@@ -118,6 +122,8 @@ float weight(float v) { return v <= 0 ? 10.0f : 1.0f; }
 
 } // namespace
 
+void phase_auto_use(AutoPhaseData* d) { g_auto = d; }
+
 float phase_auto_criterion(const float* x)
 {
     const double norm = phase_copy(x);
@@ -143,17 +149,22 @@ void phase_auto_gradient(const float* x, float* grad)
     const double norm = phase_copy(x);
     const AutoPhaseData& d = *g_auto;
     double g[4] = {0, 0, 0, 0};
+    // The ramp of phase_correct turns point k of n by ph1 (k/(n-1) - 1/2),
+    // which for its real word w (0-based) of a line of SI words is
+    // (w + 1 - SI/2)/(SI - 2). A single complex point has no ramp.
+    const double ramp1 = d.si1 > 2 ? 1.0 / double(d.si1 - 2) : 0.0;
+    const double ramp2 = d.si2 > 2 ? 1.0 / double(d.si2 - 2) : 0.0;
     for (int32_t i = 0; i < d.si1; i += 2) {
         const float* row = d.copy + int64_t(i) * d.si2;
         // The F1 imaginary part of a point lies one row below it (when the
         // row count is odd the last real row has none).
         const float* im_row = i + 1 < d.si1 ? row + d.si2 : nullptr;
-        const double off1 = double((i + 1) - d.si1 / 2);
+        const double off1 = double((i + 1) - d.si1 / 2) * ramp1;
         for (int32_t j = 0; j < d.si2; j += 2) {
             const float w = weight(row[j]);
             const double im1 = im_row ? im_row[j] : 0.0;
             const double im2 = j + 1 < d.si2 ? row[j + 1] : 0.0;
-            const double off2 = double((j + 1) - d.si2 / 2);
+            const double off2 = double((j + 1) - d.si2 / 2) * ramp2;
             g[0] += w * im1;
             g[1] += w * im2;
             g[2] += w * off1 * im1;
@@ -175,6 +186,14 @@ void phase_auto(AutoPhaseData& d, float& ph0_f1, float& ph1_f1, float& ph0_f2, f
     if (d.absmax == 0) return;   // all zero: every phase is as good as any
     g_auto = &d;
     float x[4] = {ph0_f1 * kDegToRad, ph0_f2 * kDegToRad, ph1_f1 * kDegToRad, ph1_f2 * kDegToRad};
+    // The line function reads all four words of the line state; a search
+    // over the two zero-order phases sets only the first two, so the
+    // others must hold this run's first-order phases, not the last
+    // four-parameter search's.
+    for (int k = 0; k < 4; ++k) {
+        g_line_min.line_point[k] = x[k];
+        g_line_min.line_dir[k] = 0;
+    }
     const int32_t n = order_flag != 0 ? 4 : 2;
     float value = 1.0f;   // the first step of the simple step mode
     minim_conjugate_gradient(phase_auto_criterion, phase_auto_line, phase_auto_gradient, n, x, max_iter, line_iter,

@@ -47,8 +47,10 @@ void phase_auto(AutoPhaseData& d, float& ph0_f1, float& ph1_f1, float& ph0_f2, f
                 int32_t line_iter, int order_flag, int verbose);
 
 // The objective, its line function and gradient handed to the minimiser;
-// they work on the set last given to phase_auto. x = (ph0 F1, ph0 F2,
-// ph1 F1, ph1 F2) in radians.
+// they work on the set given to phase_auto_use (phase_auto gives its own
+// for the time of its search). x = (ph0 F1, ph0 F2, ph1 F1, ph1 F2) in
+// radians.
+void phase_auto_use(AutoPhaseData* d);
 float phase_auto_criterion(const float* x);
 float phase_auto_line(float t);
 void phase_auto_gradient(const float* x, float* grad);

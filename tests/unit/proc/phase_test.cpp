@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "data/vec.hpp"
 #include "proc/phase.hpp"
 
 namespace {
@@ -241,6 +243,96 @@ TEST(PhaseAuto, RecoversZeroOrderPhasesOfALorentzian)
         const int a = si1 / 4, b = si2 / 4;
         EXPECT_GT(m[size_t(2 * a) * si2 + 2 * b], 0.0f);
     }
+}
+
+// Several hypercomplex Lorentzians spread over both axes, each axis turned
+// by the phase error p0 + p1 (k/(n-1) - 1/2) degrees at complex point k of
+// n, which is what phase_correct with (p0, p1) undoes.
+struct Line2d {
+    double c1, c2, amp;   // centre in complex points along F1, F2
+};
+V misphased_lines(int si1, int si2, const std::vector<Line2d>& lines, double p0f1, double p1f1, double p0f2,
+                  double p1f2)
+{
+    const int n1 = si1 / 2, n2 = si2 / 2;
+    auto err = [](int k, int n, double p0, double p1) {
+        return std::polar(1.0, -rad(p0 + p1 * (double(k) / (n - 1) - 0.5)));
+    };
+    V m(size_t(si1) * si2, 0.0f);
+    for (int a = 0; a < n1; ++a)
+        for (int b = 0; b < n2; ++b) {
+            // Hypercomplex sum over the lines: RR, RI, IR, II.
+            double rr = 0, ri = 0, ir = 0, ii = 0;
+            for (const Line2d& l : lines) {
+                const C l1 = 1.0 / C(1.5, double(a) - l.c1) * err(a, n1, p0f1, p1f1);
+                const C l2 = 1.0 / C(1.5, double(b) - l.c2) * err(b, n2, p0f2, p1f2);
+                rr += l.amp * l1.real() * l2.real();
+                ri += l.amp * l1.real() * l2.imag();
+                ir += l.amp * l1.imag() * l2.real();
+                ii += l.amp * l1.imag() * l2.imag();
+            }
+            m[size_t(2 * a) * si2 + 2 * b] = float(rr);
+            m[size_t(2 * a) * si2 + 2 * b + 1] = float(ri);
+            m[size_t(2 * a + 1) * si2 + 2 * b] = float(ir);
+            m[size_t(2 * a + 1) * si2 + 2 * b + 1] = float(ii);
+        }
+    return m;
+}
+
+const std::vector<Line2d> kTenLines = {{3, 4, 1},    {5, 25, 0.8}, {8, 12, 1.2}, {12, 6, 0.9},  {14, 28, 1},
+                                       {20, 18, 1.1}, {23, 3, 0.7}, {26, 27, 1},  {28, 10, 0.9}, {10, 20, 1}};
+
+// The gradient is the exact derivative of the criterion: central
+// differences agree in all four terms, the first-order ones included.
+TEST(PhaseAuto, GradientMatchesFiniteDifferences)
+{
+    const int si1 = 64, si2 = 64;
+    V m = misphased_lines(si1, si2, kTenLines, 25, 40, -15, -30);
+    V copy(m.size()), column(si1);
+    AutoPhaseData d{m.data(), copy.data(), column.data(), si1, si2, 0};
+    float lo = 0, hi = 0;
+    int32_t ilo = 0, ihi = 0;
+    vec_minmax_abs(lo, hi, ilo, ihi, m.data(), si1 * si2);
+    d.absmax = hi;
+    phase_auto_use(&d);
+    const float x[4] = {0.1f, -0.2f, 0.3f, -0.25f};
+    float grad[4];
+    phase_auto_gradient(x, grad);
+    for (int k = 0; k < 4; ++k) {
+        const float h = 2e-3f;
+        float xp[4], xm[4];
+        std::copy(x, x + 4, xp);
+        std::copy(x, x + 4, xm);
+        xp[k] += h;
+        xm[k] -= h;
+        const double fd = (double(phase_auto_criterion(xp)) - double(phase_auto_criterion(xm))) / (2.0 * h);
+        EXPECT_NEAR(grad[k], fd, 0.03 * std::fabs(fd) + 1e-6) << "term " << k;
+    }
+    phase_auto_use(nullptr);
+}
+
+// AUTOPHASE 0 starts afresh: a four-parameter search run before it does
+// not change its result.
+TEST(PhaseAuto, ZeroOrderSearchIgnoresAnEarlierFirstOrderSearch)
+{
+    const int si1 = 32, si2 = 64;
+    auto run0 = [&] {
+        V m = misphased_peak(si1, si2, 30, -20);
+        V copy(m.size()), column(si1);
+        AutoPhaseData d{m.data(), copy.data(), column.data(), si1, si2, 0};
+        float p[4] = {0, 0, 0, 0};
+        phase_auto(d, p[0], p[1], p[2], p[3], 10, 4, 0, 0);
+        return std::vector<float>(p, p + 4);
+    };
+    const std::vector<float> fresh = run0();
+    {
+        V m = misphased_lines(64, 64, kTenLines, 60, 100, -20, -50);
+        V copy(m.size()), column(64);
+        AutoPhaseData d{m.data(), copy.data(), column.data(), 64, 64, 0};
+        float p[4] = {0, 0, 0, 0};
+        phase_auto(d, p[0], p[1], p[2], p[3], 20, 4, 1, 0);
+    }
+    EXPECT_EQ(run0(), fresh);
 }
 
 } // namespace
