@@ -71,7 +71,7 @@ void apod_jmult(float* x, int32_t n, float j, char mode, int cplx)
     if (mode == 'A')
         multiply(x, n, cplx, 1, n, [j](int32_t i) { return float(std::sin(double(j) * 0.00025 * (i - 1))); });
     else if (mode == 'P')
-        multiply(x, n, cplx, 1, n - 1, [j](int32_t i) { return float(std::cos(double(j) * 0.00025 * (i - 1))); });
+        multiply(x, n, cplx, 1, n, [j](int32_t i) { return float(std::cos(double(j) * 0.00025 * (i - 1))); });
 }
 
 void apod_sine_bell(float* x, int32_t n, float shift, int cplx)

@@ -53,8 +53,8 @@ const WindowCase kWindows[] = {
      {1, float(std::exp(-0.25)), float(std::exp(-1.0)), float(std::exp(-2.25))}},
     {"gauss complex", [](float* x, int32_t n, int c) { apod_gaussian(x, n, kGbHalfStep, c); }, 4, 1,
      {1, 1, float(std::exp(-1.0)), float(std::exp(-1.0))}},
-    {"jmult P real leaves last word", [](float* x, int32_t n, int c) { apod_jmult(x, n, kJThird, 'P', c); }, 4,
-     0, {1, 0.5f, -0.5f, 1}},
+    {"jmult P real covers the last word", [](float* x, int32_t n, int c) { apod_jmult(x, n, kJThird, 'P', c); },
+     4, 0, {1, 0.5f, -0.5f, -1}},
     {"jmult A real covers all", [](float* x, int32_t n, int c) { apod_jmult(x, n, kJThird, 'A', c); }, 4, 0,
      {0, float(std::sqrt(0.75)), float(std::sqrt(0.75)), 0}},
     {"jmult P complex", [](float* x, int32_t n, int c) { apod_jmult(x, n, kJThird, 'P', c); }, 4, 1,
@@ -292,7 +292,11 @@ TEST(MatApodize, GaussianAndJmult)
     expect_near(m, row_major(2, 4, {1, g1}, {1, 1, g4, g4}), 2e-6, "gm");
     m = ones(8);
     mat_apodize_jmult(w.data(), m.data(), 2, 4, 0, kJThird, 'P', 0);
-    expect_near(m, row_major(2, 4, {1, 1}, {1, 0.5f, -0.5f, 1}), 2e-6, "jmult P F2");
+    expect_near(m, row_major(2, 4, {1, 1}, {1, 0.5f, -0.5f, -1}), 2e-6, "jmult P F2");
+    // The last row and the last column are multiplied too.
+    m = ones(8);
+    mat_apodize_jmult(w.data(), m.data(), 2, 4, kJThird, kJThird, 'P', 0);
+    expect_near(m, row_major(2, 4, {1, 0.5f}, {1, 0.5f, -0.5f, -1}), 2e-6, "jmult P F1 and F2");
 }
 
 TEST(MatApodize, SineCodes)
