@@ -11,6 +11,7 @@
 #include "lang/input.hpp"
 #include "lang/msg.hpp"
 #include "lang/params.hpp"
+#include "lang/profile.hpp"
 #include "lang/status.hpp"
 #include "proc/scratch.hpp"
 #include "proc/smooth.hpp"
@@ -70,15 +71,16 @@ int cmd_median()
         if (!read_int(nullptr, k)) return fail_reading();
         int r = k > 0 ? k - k / 2 : 1;
         if (!read_int("Enter index:", r)) return fail_reading();
-        report_refused(smooth_median_1d(area_1d(), s.si1_1d, k, r, scratch_vector(), scratch_vector_size()));
+        report_refused(smooth_median_1d(area_1d(), s.si1_1d, k, r, scratch_vector(), scratch_vector_size(),
+                                        work_vector(), kBuildProfile.mem_pro_1d));
     } else {
         int k1 = 3, k2 = 3;
         if (!read_int("In F1:  ", k1) || !read_int("In F2:  ", k2)) return fail_reading();
         const long long count = static_cast<long long>(k1) * k2;
         int r = count > 0 && count < 2147483647LL ? static_cast<int>((count + 1) / 2) : 1;
         if (!read_int("Enter index:", r)) return fail_reading();
-        report_refused(smooth_median_2d(area_2d(), s.si1_2d, s.si2_2d, k1, k2, r,
-                                        scratch_vector(), scratch_vector_size()));
+        report_refused(smooth_median_2d(area_2d(), s.si1_2d, s.si2_2d, k1, k2, r, scratch_vector(),
+                                        scratch_vector_size(), work_vector(), kBuildProfile.mem_pro_1d));
     }
     dc_data_changed();
     return ST_OK;

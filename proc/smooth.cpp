@@ -3,26 +3,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
 using Index = std::ptrdiff_t;
 
-// Truncation toward zero; values beyond the int32 range saturate and NaN
-// gives 0, so the conversion itself is always defined.
-int32_t truncate_to_int(float v)
+// Floats as integers of the same order, so that the int32 scratch can
+// rank them exactly: a negative float's magnitude bits are reversed.
+int32_t order_key(float v)
 {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(v);
+    int32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b ^ ((b >> 31) & 0x7fffffff);
+}
+
+float from_order_key(int32_t k)
+{
+    const int32_t b = k ^ ((k >> 31) & 0x7fffffff);
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
 }
 
 // The r-th smallest (1-based) of the first count scratch words.
 float rank_of(int32_t* scratch, Index count, int32_t r)
 {
     std::nth_element(scratch, scratch + (r - 1), scratch + count);
-    return static_cast<float>(scratch[r - 1]);
+    return from_order_key(scratch[r - 1]);
 }
 
 } // namespace
@@ -107,35 +115,53 @@ bool smooth_moving_average_3d(float* data, int32_t si1, int32_t si2, int32_t si3
     return true;
 }
 
-bool smooth_median_1d(float* data, int32_t& n, int32_t k, int32_t r,
-                      int32_t* scratch, int32_t scratch_len)
+// Both filters work in place: the result of a window is held until no
+// later window reads the point it goes to.
+bool smooth_median_1d(float* data, int32_t n, int32_t k, int32_t r, int32_t* scratch, int32_t scratch_len,
+                      float* pending, int32_t pending_len)
 {
     if (k < 2 || k > n - 2 || r < 1 || r > k || r > scratch_len) return false;
     // The window itself must fit the scratch words, not only the rank.
     if (k > scratch_len) return false;
+    const Index h = k / 2, slots = h + 1;
+    if (slots > pending_len) return false;
     const Index windows = Index(n) - k;
     for (Index i = 0; i < windows; ++i) {
-        for (Index m = 0; m < k; ++m) scratch[m] = truncate_to_int(data[i + m]);
-        data[i] = rank_of(scratch, k, r);
+        for (Index m = 0; m < k; ++m) scratch[m] = order_key(data[i + m]);
+        pending[i % slots] = rank_of(scratch, k, r);
+        // Point i no later window reads: the result of window i-h is its.
+        if (i >= h) data[i] = pending[(i - h) % slots];
     }
-    n -= k;
+    for (Index i = std::max<Index>(0, windows - h); i < windows; ++i) data[i + h] = pending[i % slots];
     return true;
 }
 
 bool smooth_median_2d(float* data, int32_t si1, int32_t si2, int32_t k1, int32_t k2, int32_t r,
-                      int32_t* scratch, int32_t scratch_len)
+                      int32_t* scratch, int32_t scratch_len, float* pending, int32_t pending_len)
 {
     if (k1 < 2 || k1 > si1 - 2 || k2 < 2 || k2 > si2 - 2) return false;
     const Index count = Index(k1) * k2;
     if (r < 1 || r > count || r > scratch_len || count > scratch_len) return false;
     const Index row = si2;
     const Index m1 = si1 - k1, m2 = si2 - k2;
-    for (Index i = 0; i < m1; ++i)
+    const Index h1 = k1 / 2, h2 = k2 / 2, slots = h1 + 1;
+    if (slots * m2 > pending_len) return false;
+    auto store = [&](Index i) {
+        const float* res = pending + (i % slots) * m2;
+        float* dst = data + (i + h1) * row + h2;
+        std::copy(res, res + m2, dst);
+    };
+    for (Index i = 0; i < m1; ++i) {
+        float* res = pending + (i % slots) * m2;
         for (Index j = 0; j < m2; ++j) {
             Index w = 0;
             for (Index a = 0; a < k1; ++a)
-                for (Index b = 0; b < k2; ++b) scratch[w++] = truncate_to_int(data[(i + a) * row + j + b]);
-            data[i * row + j] = rank_of(scratch, count, r);
+                for (Index b = 0; b < k2; ++b) scratch[w++] = order_key(data[(i + a) * row + j + b]);
+            res[j] = rank_of(scratch, count, r);
         }
+        // Row i no later window row reads: the results of window row i-h1.
+        if (i >= h1) store(i - h1);
+    }
+    for (Index i = std::max<Index>(0, m1 - h1); i < m1; ++i) store(i);
     return true;
 }

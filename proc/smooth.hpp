@@ -19,12 +19,16 @@ bool smooth_moving_average_2d(float* data, int32_t si1, int32_t si2, int32_t k1,
 bool smooth_moving_average_3d(float* data, int32_t si1, int32_t si2, int32_t si3,
                               int32_t k1, int32_t k2, int32_t k3);
 
-// Each window of k points, truncated toward zero to integers, is replaced
-// by its r-th smallest value (1-based, equal values counted); n becomes
-// n-k. scratch holds the window: at least k of its scratch_len words.
-bool smooth_median_1d(float* data, int32_t& n, int32_t k, int32_t r,
-                      int32_t* scratch, int32_t scratch_len);
-// The same over k1 x k2 blocks; the sizes stay and the last k1 rows and
-// k2 columns keep their values.
+// The r-th smallest value (1-based, equal values counted) of each of the
+// n-k windows of k points starting at points 1 to n-k goes to the
+// window's centre, point k/2 on from its start, as SMOOTH's do; the size
+// stays and the points that are no window's centre keep their values.
+// scratch holds the window (k of its scratch_len words), pending the
+// results not yet stored (k/2 + 1 of its pending_len words).
+bool smooth_median_1d(float* data, int32_t n, int32_t k, int32_t r, int32_t* scratch, int32_t scratch_len,
+                      float* pending, int32_t pending_len);
+// The same over the (si1-k1) x (si2-k2) blocks of k1 x k2 points; the
+// results go k1/2 rows and k2/2 columns on. pending holds k1/2 + 1 rows of
+// si2-k2 results.
 bool smooth_median_2d(float* data, int32_t si1, int32_t si2, int32_t k1, int32_t k2, int32_t r,
-                      int32_t* scratch, int32_t scratch_len);
+                      int32_t* scratch, int32_t scratch_len, float* pending, int32_t pending_len);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "proc/smooth.hpp"
@@ -160,66 +162,103 @@ struct Median1dCase {
     const char* what;
     V in;
     int32_t k, r;
-    V out;   // the words kept, followed by the untouched tail
-    int32_t n_after;
+    V out;
 };
 
-TEST(SmoothMedian1d, RankOfTruncatedWindows)
+// Window i (0-based, i < n-k) puts its rank at point i + k/2; the others
+// keep their values; the size stays.
+TEST(SmoothMedian1d, RankOfEachWindowAtItsCentre)
 {
     const Median1dCase cases[] = {
         {"middle of three", {5.7f, 1.2f, 9.9f, 3.0f, 3.5f, 8.0f, 2.2f}, 3, 2,
-         {5, 3, 3, 3, 3.5f, 8.0f, 2.2f}, 4},
-        {"equal values count in the rank", {2, 2, 7, 1, 1, 1, 4}, 3, 2, {2, 2, 1, 1, 1, 1, 4}, 4},
-        {"fractions truncate to zero", {-0.9f, 0.5f, -0.2f, 0.7f, 0.99f, -0.5f}, 3, 2,
-         {0, 0, 0, 0.7f, 0.99f, -0.5f}, 3},
-        {"smallest, negatives toward zero", {-2.7f, 3.9f, -1.5f, 0.4f, 5.0f, -3.2f, 1}, 3, 1,
-         {-2, -1, -1, -3, 5.0f, -3.2f, 1}, 4},
-        {"largest", {-2.7f, 3.9f, -1.5f, 0.4f, 5.0f, -3.2f, 1}, 3, 3, {3, 3, 5, 5, 5.0f, -3.2f, 1}, 4},
-        {"even window, upper of the middle pair", {4, 1, 3, 2, 8, 6}, 4, 3, {3, 3, 3, 2, 8, 6}, 2},
+         {5.7f, 5.7f, 3.0f, 3.5f, 3.5f, 8.0f, 2.2f}},
+        {"equal values count in the rank", {2, 2, 7, 1, 1, 1, 4}, 3, 2, {2, 2, 2, 1, 1, 1, 4}},
+        {"values below 1 in magnitude stay what they are", {-0.9f, 0.5f, -0.2f, 0.7f, 0.99f, -0.5f}, 3, 2,
+         {-0.9f, -0.2f, 0.5f, 0.7f, 0.99f, -0.5f}},
+        {"smallest", {-2.7f, 3.9f, -1.5f, 0.4f, 5.0f, -3.2f, 1}, 3, 1,
+         {-2.7f, -2.7f, -1.5f, -1.5f, -3.2f, -3.2f, 1}},
+        {"largest", {-2.7f, 3.9f, -1.5f, 0.4f, 5.0f, -3.2f, 1}, 3, 3, {-2.7f, 3.9f, 3.9f, 5.0f, 5.0f, -3.2f, 1}},
+        {"even window, upper of the middle pair", {4, 1, 3, 2, 8, 6}, 4, 3, {4, 1, 3, 3, 8, 6}},
+        {"huge and tiny magnitudes", {3e10f, -3e10f, 1e-8f, 2, 5, 7}, 2, 2, {3e10f, 3e10f, 1e-8f, 2, 5, 7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         V x = c.in;
-        int32_t n = int32_t(x.size());
         std::vector<int32_t> scratch(16, 0);
-        EXPECT_TRUE(smooth_median_1d(x.data(), n, c.k, c.r, scratch.data(), int32_t(scratch.size())));
-        EXPECT_EQ(n, c.n_after);
+        V pending(16, 0);
+        EXPECT_TRUE(smooth_median_1d(x.data(), int32_t(x.size()), c.k, c.r, scratch.data(), 16, pending.data(), 16));
         expect_words(x, c.out);
     }
 }
 
-TEST(SmoothMedian1d, RefusedWindowOrRankLeavesDataAndSize)
+// A naive reference: every window sorted on its own, the result written
+// into a copy of the input.
+V median_reference(const V& in, int32_t rows, int32_t cols, int32_t k1, int32_t k2, int32_t r)
 {
-    const struct { const char* what; int32_t k, r, scratch_len; } cases[] = {
-        {"window of one", 1, 1, 16},
-        {"window n-1", 7, 2, 16},
-        {"rank zero", 3, 0, 16},
-        {"rank above the window", 3, 4, 16},
-        {"rank above the scratch", 5, 5, 4},
-        {"window larger than the scratch", 3, 2, 2},
+    V out = in;
+    for (int32_t i = 0; i < rows - k1; ++i)
+        for (int32_t j = 0; j < cols - k2; ++j) {
+            V w;
+            for (int32_t a = 0; a < k1; ++a)
+                for (int32_t b = 0; b < k2; ++b) w.push_back(in[size_t(i + a) * cols + j + b]);
+            std::sort(w.begin(), w.end());
+            out[size_t(i + k1 / 2) * cols + j + k2 / 2] = w[size_t(r - 1)];
+        }
+    return out;
+}
+
+TEST(SmoothMedian, MatchesANaiveReferenceOnRandomData)
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int t = 0; t < 40; ++t) {
+        SCOPED_TRACE(t);
+        const int32_t n = 6 + int32_t(gen() % 30), k = 2 + int32_t(gen() % uint32_t(n - 3));
+        const int32_t r = 1 + int32_t(gen() % uint32_t(k));
+        V x(static_cast<size_t>(n));
+        for (float& v : x) v = value(gen);
+        V ref = x;
+        for (int32_t i = 0; i < n - k; ++i) {
+            V w(x.begin() + i, x.begin() + i + k);
+            std::sort(w.begin(), w.end());
+            ref[size_t(i + k / 2)] = w[size_t(r - 1)];
+        }
+        std::vector<int32_t> scratch(256, 0);
+        V pending(256, 0);
+        ASSERT_TRUE(smooth_median_1d(x.data(), n, k, r, scratch.data(), 256, pending.data(), 256));
+        expect_words(x, ref);
+
+        const int32_t si1 = 5 + int32_t(gen() % 8), si2 = 5 + int32_t(gen() % 8);
+        const int32_t k1 = 2 + int32_t(gen() % uint32_t(si1 - 3)), k2 = 2 + int32_t(gen() % uint32_t(si2 - 3));
+        const int32_t r2 = 1 + int32_t(gen() % uint32_t(k1 * k2));
+        V m(size_t(si1) * si2);
+        for (float& v : m) v = value(gen);
+        const V ref2 = median_reference(m, si1, si2, k1, k2, r2);
+        ASSERT_TRUE(smooth_median_2d(m.data(), si1, si2, k1, k2, r2, scratch.data(), 256, pending.data(), 256));
+        expect_words(m, ref2);
+    }
+}
+
+TEST(SmoothMedian1d, RefusedWindowOrRankLeavesData)
+{
+    const struct { const char* what; int32_t k, r, scratch_len, pending_len; } cases[] = {
+        {"window of one", 1, 1, 16, 16},
+        {"window n-1", 7, 2, 16, 16},
+        {"rank zero", 3, 0, 16, 16},
+        {"rank above the window", 3, 4, 16, 16},
+        {"rank above the scratch", 5, 5, 4, 16},
+        {"window larger than the scratch", 3, 2, 2, 16},
+        {"results held beyond the pending words", 4, 2, 16, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         V x = ramp(8);
-        int32_t n = 8;
         std::vector<int32_t> scratch(size_t(c.scratch_len), 0);
-        EXPECT_FALSE(smooth_median_1d(x.data(), n, c.k, c.r, scratch.data(), c.scratch_len));
-        EXPECT_EQ(n, 8);
+        V pending(size_t(c.pending_len), 0);
+        EXPECT_FALSE(smooth_median_1d(x.data(), 8, c.k, c.r, scratch.data(), c.scratch_len, pending.data(),
+                                      c.pending_len));
         expect_words(x, ramp(8));
     }
-}
-
-TEST(SmoothMedian1d, ValuesBeyondTheIntegerRangeStayDefined)
-{
-    V x = {3e10f, -3e10f, 1, 2, 5, 7};
-    int32_t n = 6;
-    std::vector<int32_t> scratch(4, 0);
-    ASSERT_TRUE(smooth_median_1d(x.data(), n, 2, 2, scratch.data(), 4));
-    EXPECT_EQ(n, 4);
-    EXPECT_FLOAT_EQ(x[0], 2147483647.0f);
-    EXPECT_FLOAT_EQ(x[1], 1);
-    EXPECT_FLOAT_EQ(x[2], 2);
-    EXPECT_FLOAT_EQ(x[3], 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -230,43 +269,47 @@ const V kGrid = {9, 1, 5, 3, 7,
                  1, 1, 9, 9, 2,
                  5, 5, 5, 5, 5};
 
-TEST(SmoothMedian2d, RankOfEachBlock)
+TEST(SmoothMedian2d, RankOfEachBlockAtItsCentre)
 {
     const struct { const char* what; int32_t k1, k2, r; V out; } cases[] = {
-        {"second of 2x2", 2, 2, 2, {2, 4, 4, 3, 7,
-                                    1, 4, 6, 6, 0,
-                                    1, 1, 9, 9, 2,
+        {"second of 2x2", 2, 2, 2, {9, 1, 5, 3, 7,
+                                    2, 2, 4, 4, 0,
+                                    1, 1, 4, 6, 2,
                                     5, 5, 5, 5, 5}},
-        {"largest of 2 rows by 3 columns", 2, 3, 6, {9, 8, 5, 3, 7,
-                                                     9, 9, 4, 6, 0,
-                                                     1, 1, 9, 9, 2,
+        {"largest of 2 rows by 3 columns", 2, 3, 6, {9, 1, 5, 3, 7,
+                                                     2, 9, 8, 6, 0,
+                                                     1, 9, 9, 9, 2,
                                                      5, 5, 5, 5, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         V x = kGrid;
         std::vector<int32_t> scratch(16, 0);
-        EXPECT_TRUE(smooth_median_2d(x.data(), 4, 5, c.k1, c.k2, c.r, scratch.data(), 16));
+        V pending(16, 0);
+        EXPECT_TRUE(smooth_median_2d(x.data(), 4, 5, c.k1, c.k2, c.r, scratch.data(), 16, pending.data(), 16));
         expect_words(x, c.out);
     }
 }
 
 TEST(SmoothMedian2d, RefusedWindowOrRankLeavesData)
 {
-    const struct { const char* what; int32_t k1, k2, r, scratch_len; } cases[] = {
-        {"one row", 1, 2, 1, 16},
-        {"one column", 2, 1, 1, 16},
-        {"rows si1-1", 3, 2, 1, 16},
-        {"columns si2-1", 2, 4, 1, 16},
-        {"rank zero", 2, 2, 0, 16},
-        {"rank above the block", 2, 2, 5, 16},
-        {"block larger than the scratch", 2, 3, 2, 5},
+    const struct { const char* what; int32_t k1, k2, r, scratch_len, pending_len; } cases[] = {
+        {"one row", 1, 2, 1, 16, 16},
+        {"one column", 2, 1, 1, 16, 16},
+        {"rows si1-1", 3, 2, 1, 16, 16},
+        {"columns si2-1", 2, 4, 1, 16, 16},
+        {"rank zero", 2, 2, 0, 16, 16},
+        {"rank above the block", 2, 2, 5, 16, 16},
+        {"block larger than the scratch", 2, 3, 2, 5, 16},
+        {"result rows beyond the pending words", 2, 2, 2, 16, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         V x = kGrid;
         std::vector<int32_t> scratch(size_t(c.scratch_len), 0);
-        EXPECT_FALSE(smooth_median_2d(x.data(), 4, 5, c.k1, c.k2, c.r, scratch.data(), c.scratch_len));
+        V pending(size_t(c.pending_len), 0);
+        EXPECT_FALSE(smooth_median_2d(x.data(), 4, 5, c.k1, c.k2, c.r, scratch.data(), c.scratch_len,
+                                      pending.data(), c.pending_len));
         expect_words(x, kGrid);
     }
 }
