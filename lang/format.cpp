@@ -117,10 +117,24 @@ std::string ld_int(long long v) { return " " + std::to_string(v); }
 std::string ld_real(double v) { return ld_number((double)(float)v); }
 std::string ld_double(double v) { return ld_number(v); }
 
-ListRecord& ListRecord::text(std::string_view s) { items_.emplace_back(s); return *this; }
-ListRecord& ListRecord::i(long long v) { items_.push_back(ld_int(v)); return *this; }
-ListRecord& ListRecord::r(double v) { items_.push_back(ld_real(v)); return *this; }
-ListRecord& ListRecord::d(double v) { items_.push_back(ld_double(v)); return *this; }
+ListRecord& ListRecord::text(std::string_view s)
+{
+    items_.emplace_back(s);
+    last_is_number_ = false;
+    return *this;
+}
+
+ListRecord& ListRecord::number(std::string item)
+{
+    if (last_is_number_ && !item.empty() && item[0] == '-') item.insert(item.begin(), ' ');
+    items_.push_back(std::move(item));
+    last_is_number_ = true;
+    return *this;
+}
+
+ListRecord& ListRecord::i(long long v) { return number(ld_int(v)); }
+ListRecord& ListRecord::r(double v) { return number(ld_real(v)); }
+ListRecord& ListRecord::d(double v) { return number(ld_double(v)); }
 
 std::string ListRecord::str() const
 {

@@ -42,7 +42,11 @@ public:
     // the next item would reach column 80.
     std::vector<std::string> file_lines() const;
 private:
+    // A negative real right after a number gets one blank before its sign,
+    // so that two numbers never touch and the record reads back.
+    ListRecord& number(std::string item);
     std::vector<std::string> items_;
+    bool last_is_number_ = false;
 };
 
 // Free-format (list-directed) reading of the first item of a text as a

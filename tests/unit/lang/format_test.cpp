@@ -64,6 +64,12 @@ TEST(Format, ListDirected)
         {ld_double(-2.5e-7), "-2.50000000E-07"},
         {ListRecord().text("size:").i(5).i(8).str(), " size: 5 8"},
         {ListRecord().text("Total ").r(1.5f).str(), " Total  1.50000000"},
+        // A negative real after a number is set off by one blank; after a
+        // text, or as the first item, it keeps its sign position.
+        {ListRecord().text("in F2:").r(-0.125).r(-0.25).str(), " in F2:-0.125000000 -0.250000000"},
+        {ListRecord().i(3).d(-2.5e-7).str(), "  3 -2.50000000E-07"},
+        {ListRecord().r(0.5).r(-0.5).r(0.5).str(), "  0.500000000 -0.500000000 0.500000000"},
+        {ListRecord().r(-1).str(), " -1.00000000"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
@@ -76,6 +82,12 @@ TEST(Format, FileRecordsWrapBeforeColumn80)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 1u + 7 * 11);  // an eighth item would reach column 80
     EXPECT_EQ(lines[1], " " + std::string(" 1.00000000 1.00000000 1.00000000"));
+    // In a file, too, negative numbers never touch; each reads back.
+    ListRecord neg;
+    neg.r(2.0).r(-1.5).r(-0.25);
+    lines = neg.file_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "  2.00000000 -1.50000000 -0.250000000");
 }
 
 TEST(Format, NumberReader)
