@@ -1,4 +1,4 @@
-# make run   install what is missing, build, start orvu at its prompt
+# make run   install what is missing, build orvu, start it at its prompt
 # make test  install what is missing, build, run the whole test suite
 BUILD ?= build
 CMAKE_FLAGS ?=
@@ -15,7 +15,11 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program itself: the tests and the other profiles come with
+# `make test`.
+run: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target orvu
 	ORVU_DATADIR=$${ORVU_DATADIR:-$(CURDIR)/share} $(BUILD)/orvu
 
 test: build

@@ -3,7 +3,7 @@
 # need, when any is missing. Runs as root, or through sudo otherwise.
 set -euo pipefail
 packages=(
-  g++ make cmake ninja-build python3
+  g++ make cmake ninja-build python3 csh
   libmotif-dev libxt-dev libx11-dev
   libgdbm-compat-dev libgdbm-dev
   liblapacke-dev liblapack-dev libopenblas-dev
