@@ -1,5 +1,5 @@
 // Read-only variables of the data model: the spectral parameters, the
-// points of the current data, the current unit and the peak limits of MAX.
+// points of the current data and the current unit.
 #include <string>
 
 #include "data/spectral.hpp"
@@ -38,12 +38,6 @@ const ReadOnlyVar kVars[] = {
          int a = g_spec.plane_axis;
          v = kAxis[a >= 1 && a <= 3 ? a : 0];
          return true;
-     }},
-    {"$MAX", true,
-     [](int i, std::string& v) {
-         if (i == 1) return ro_set_real(g_peak_limits.max_1, v);
-         if (i == 2) return ro_set_real(g_peak_limits.max_2, v);
-         return false;
      }},
     RO_REAL("$SPECW_1D", specw_1d),
     RO_REAL("$SPECW_1_2D", specw_1_2d),

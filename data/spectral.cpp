@@ -11,7 +11,6 @@
 
 SpectralParams g_spec;
 DataAreaParams g_data_area;
-PeakLimits g_peak_limits;
 
 namespace {
 
@@ -129,7 +128,6 @@ void spec_set_defaults()
     s.specw_1_3d = s.specw_2_3d = s.specw_3_3d = SPECW_DEFAULT;
     g_spec = s;
     g_data_area = DataAreaParams{};
-    g_peak_limits = PeakLimits{};
     g_unit = CurrentUnit{};
     if (float* w = window_buffer()) std::fill(w, w + kBuildProfile.mem_pro_1d, 1.0f);
     area_update_current_size();

@@ -75,14 +75,6 @@ struct DataAreaParams {
 };
 extern DataAreaParams g_data_area;
 
-// The limits of peak picking that MAX sets ($MAX[1] largest, $MAX[2]
-// smallest value accepted as a peak).
-struct PeakLimits {
-    float max_1 = 0;
-    float max_2 = 0;
-};
-extern PeakLimits g_peak_limits;
-
 // Writes every default of the spectral parameters, the DATA area record
 // and the current unit; sets every WindowBuffer weight to 1.0. Start-up.
 void spec_set_defaults();

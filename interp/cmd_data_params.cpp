@@ -17,6 +17,7 @@
 #include "lang/params.hpp"
 #include "lang/profile.hpp"
 #include "lang/status.hpp"
+#include "proc/peaks.hpp"
 
 namespace {
 
@@ -157,8 +158,8 @@ int cmd_max()
     float lo = x[0], hi = x[0];
     int32_t ilo = 1, ihi = 1;
     vec_minmax(lo, hi, ilo, ihi, x, n);
-    g_peak_limits.max_1 = hi;
-    g_peak_limits.max_2 = lo;
+    g_peak_params.max_1 = hi;
+    g_peak_params.max_2 = lo;
     msg_print_real("value of maximum point: ", hi);
     msg_print_real("value of minimum point: ", lo);
     return ST_OK;

@@ -38,3 +38,5 @@ std::span<const CommandRow> smooth_commands();
 std::span<const CommandRow> cache_commands();
 std::span<const CommandRow> plot_commands();
 std::span<const CommandRow> maxent_commands();
+std::span<const CommandRow> peak_table_commands();
+std::span<const CommandRow> peak_pick_commands();

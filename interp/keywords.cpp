@@ -25,6 +25,8 @@ const TableFn kTables[] = {
     cache_commands,
     plot_commands,
     maxent_commands,
+    peak_table_commands,
+    peak_pick_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

@@ -15,6 +15,7 @@ const TableFn kTables[] = {
     data_readonly_vars,
     proc_readonly_vars,
     plot_readonly_vars,
+    peak_readonly_vars,
 };
 
 } // namespace

@@ -31,3 +31,4 @@ std::span<const ReadOnlyVar> lang_readonly_vars();
 std::span<const ReadOnlyVar> data_readonly_vars();
 std::span<const ReadOnlyVar> proc_readonly_vars();
 std::span<const ReadOnlyVar> plot_readonly_vars();
+std::span<const ReadOnlyVar> peak_readonly_vars();

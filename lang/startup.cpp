@@ -19,6 +19,7 @@
 #include "lang/status.hpp"
 #include "lang/system.hpp"
 #include "lang/vars.hpp"
+#include "proc/peaks.hpp"
 
 namespace {
 
@@ -36,6 +37,7 @@ void set_defaults()
     g_gui.dialog_mode = 0;
     area_init();
     spec_set_defaults();
+    peak_set_defaults();
     var_init();
     cache_init();
 }

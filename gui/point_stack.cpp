@@ -1,0 +1,3 @@
+#include "gui/point_stack.hpp"
+
+PointStack g_points;

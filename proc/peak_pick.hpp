@@ -1,0 +1,47 @@
+// Peak picking: strict local extrema inside a value window, the grouping
+// of close 2D peaks and the merge of plane peaks into 3D peaks. The
+// routines write into the table they are given and print nothing; "full"
+// tells the caller that the table reached its capacity.
+#pragma once
+#include <cstdint>
+
+#include "proc/peaks.hpp"
+
+// The scan range [lo, hi] of one axis of n points: 2..n-1, or the zoom
+// window (when zoom is on) cut to that range.
+struct PickRange {
+    int32_t lo = 0, hi = -1;
+};
+PickRange peak_scan_range(int32_t n, bool zoom, int32_t zoom_lo, int32_t zoom_hi);
+
+// 1D: entries 1.. of t from index 1, in increasing position. Returns the
+// count (at most cap).
+int32_t peak_pick_1d(const float* data, int32_t n, float min, float max, int sign,
+                     PickRange range, PeakTable1D& t, int32_t cap, bool& full);
+
+// A 2D scan: row-major data of si1 rows (F1) of si2 words (F2).
+struct Pick2D {
+    const float* data = nullptr;
+    int32_t si1 = 0, si2 = 0;
+    float min = 0, max = 0;
+    int sign = 1;
+    int absolute = 0;      // 1: values and neighbours taken as |v|
+    PickRange f1, f2;
+};
+// Entries are stored column by column (F2 outer), each column from its
+// lowest row up; the cut at cap follows that order. count_buf (at least
+// the number of columns of the range, else nullptr) lets the data be read
+// along its rows.
+int32_t peak_pick_2d(const Pick2D& scan, PeakTable2D& t, int32_t cap, bool& full,
+                     int32_t* count_buf, int64_t count_buf_size);
+
+// Links every peak of the first n entries to the strongest peak within
+// Manhattan distance radius (F1 width := -leader). scratch holds at least
+// 4n + 2 words.
+void peak_group_2d(int32_t radius, int32_t n, PeakTable2D& t, int32_t* scratch);
+
+// Merges the ncand 2D entries of plane q (column = F3, row = F2) into the
+// 3D table. Returns false when an entry could not be appended for lack of
+// room (the table then holds cap entries).
+bool peak_merge_plane_3d(PeakTable2D& cand, int32_t ncand, int32_t q, int sign, int absolute,
+                         PeakTable3D& t, int32_t cap);
