@@ -40,3 +40,4 @@ std::span<const CommandRow> plot_commands();
 std::span<const CommandRow> maxent_commands();
 std::span<const CommandRow> peak_table_commands();
 std::span<const CommandRow> peak_pick_commands();
+std::span<const CommandRow> integ_commands();

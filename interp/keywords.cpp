@@ -27,6 +27,7 @@ const TableFn kTables[] = {
     maxent_commands,
     peak_table_commands,
     peak_pick_commands,
+    integ_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()
