@@ -41,3 +41,4 @@ std::span<const CommandRow> maxent_commands();
 std::span<const CommandRow> peak_table_commands();
 std::span<const CommandRow> peak_pick_commands();
 std::span<const CommandRow> integ_commands();
+std::span<const CommandRow> fit_commands();

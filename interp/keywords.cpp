@@ -28,6 +28,7 @@ const TableFn kTables[] = {
     peak_table_commands,
     peak_pick_commands,
     integ_commands,
+    fit_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()
