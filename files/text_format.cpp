@@ -5,6 +5,8 @@
 #include <string>
 
 #include "lang/format.hpp"
+#include "lang/line_read.hpp"
+#include "lang/status.hpp"
 
 namespace {
 
@@ -125,21 +127,12 @@ void text_data_shape(int dim, const int64_t size[3], int64_t& rows, int64_t& len
     }
 }
 
-int text_read_line(std::FILE* fp, std::string& line, size_t keep)
+int text_read_line(std::FILE* fp, std::string& line, size_t keep, bool* cut)
 {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(fp)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < keep) line += (char)c;
-    }
-    if (!any) {
-        if (std::ferror(fp)) return errno ? errno : 5;
-        return 10;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    LineRead r = line_read(fp, line, keep);
+    if (cut) *cut = r.cut;
+    if (r.status == ST_END_MACRO) return TEXT_EOF;
+    if (r.status != ST_OK) return r.eintr ? EINTR : 5;
     return 0;
 }
 

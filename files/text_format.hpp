@@ -54,10 +54,12 @@ int text_parse_real(std::string_view line, double& v);
 void text_data_shape(int dim, const int64_t size[3], int64_t& rows, int64_t& len);
 
 // One line of a text file, without its end; at most keep characters are
-// kept (the rest of the line is skipped). Returns 0, TEXT_EOF at the end of
-// the file, or an error code.
+// kept (the rest of the line is skipped, within LINE_SKIP_MAX; cut, when
+// given, tells whether more than blanks went). Returns 0, TEXT_EOF at the
+// end of the file, or an error code (also for a line without end and for
+// Control-C).
 constexpr int TEXT_EOF = 10;
-int text_read_line(std::FILE* fp, std::string& line, size_t keep);
+int text_read_line(std::FILE* fp, std::string& line, size_t keep, bool* cut = nullptr);
 
 // A blank-padded text of n columns (cut to n).
 std::string text_pad(std::string_view s, size_t n);

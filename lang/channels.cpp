@@ -1,5 +1,6 @@
 #include "lang/channels.hpp"
 
+#include "lang/line_read.hpp"
 #include "lang/status.hpp"
 
 namespace {
@@ -30,6 +31,7 @@ void channel_close(int n)
     c.name.clear();
     c.line_offsets.clear();
     c.lines_read = 0;
+    c.last_cut = false;
 }
 
 int channel_find(const std::string& name, int first, int last)
@@ -41,24 +43,15 @@ int channel_find(const std::string& name, int first, int last)
 
 int channel_read_line(int n, std::string& line)
 {
-    FILE* fp = g_channels[n].fp;
-    if (!fp) return ST_ERROR;
+    Channel& ch = g_channels[n];
+    ch.last_cut = false;
+    if (!ch.fp) return ST_ERROR;
     std::string s;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(fp)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (s.size() < 256) s += (char)c;
-    }
-    if (std::ferror(fp)) {
-        // A failed read is an error even when part of a line came in.
-        std::clearerr(fp);
-        return ST_ERROR;
-    }
-    if (!any) return ST_END_MACRO;
-    if (!s.empty() && s.back() == '\r') s.pop_back();
+    LineRead r = line_read(ch.fp, s, 256);
+    // A failed read is an error even when part of a line came in.
+    if (r.status != ST_OK) return r.status;
+    ch.last_cut = r.cut;
     line = s;
-    g_channels[n].lines_read += 1;
+    ch.lines_read += 1;
     return ST_OK;
 }

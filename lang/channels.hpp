@@ -26,6 +26,7 @@ struct Channel {
     // line 1), so that jumps back do not re-read the file from its start.
     std::vector<long> line_offsets;
     long lines_read = 0;              // lines read since the file was opened
+    bool last_cut = false;            // the last line read was longer than 256
 };
 
 Channel& channel(int n);
@@ -38,5 +39,7 @@ int channel_find(const std::string& name, int first = 0, int last = CH_COUNT - 1
 
 // Reads one line (without its end) from a channel. Returns 0, 10 at the end
 // of the file, or 1 on a read error (never 10, which callers take for the
-// end). Lines are cut to 256 characters.
+// end). Lines are cut to 256 characters (last_cut tells when something
+// other than blanks was cut off); a line that does not end within
+// LINE_SKIP_MAX characters, or Control-C, gives 1.
 int channel_read_line(int n, std::string& line);

@@ -9,9 +9,11 @@
 #include "lang/format.hpp"
 #include "lang/interrupt.hpp"
 #include "lang/journal.hpp"
+#include "lang/line_read.hpp"
 #include "lang/macro.hpp"
 #include "lang/msg.hpp"
 #include "lang/status.hpp"
+#include "lang/system.hpp"
 #include "lang/vars.hpp"
 
 InputState g_input;
@@ -27,25 +29,30 @@ std::string input_clean(std::string_view s)
 
 namespace {
 
-// One line of standard input, cut to 256 characters. 0, 10 at the end, 1 on error.
-int read_stdin_line(std::string& out)
+// One line of standard input. 0, 10 at the end, 1 on error. cut tells
+// that the line went on past 256 characters.
+int read_stdin_line(std::string& out, bool& cut)
 {
     term_flush();
-    std::string s;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (s.size() < 256) s += (char)c;
+    std::string s, part;
+    cut = false;
+    for (;;) {
+        LineRead r = line_read(stdin, part, 256 - s.size());
+        // Control-C at the prompt only sets the flag, as it always has:
+        // the line being typed goes on.
+        if (r.status == ST_ERROR && r.eintr) {
+            s += part;
+            continue;
+        }
+        cut = cut || r.cut;
+        if (r.status == ST_END_MACRO && s.empty()) {
+            g_input.stdin_ended = true;
+            return ST_END_MACRO;
+        }
+        if (r.status == ST_ERROR) return ST_ERROR;
+        out = s + part;
+        return ST_OK;
     }
-    if (!any) {
-        if (std::ferror(stdin)) { std::clearerr(stdin); return ST_ERROR; }
-        g_input.stdin_ended = true;
-        return ST_END_MACRO;
-    }
-    out = s;
-    return ST_OK;
 }
 
 bool starts_with_dollar_underscore(const std::string& l)
@@ -84,10 +91,17 @@ int input_read_line(int mode)
     std::string text = g_input.line;
     if (g_input.level == LEVEL_TERMINAL) {
         input_show_prompt(mode);
-        status = read_stdin_line(text);
+        bool cut = false;
+        status = read_stdin_line(text, cut);
         if (status == ST_ERROR) return status;
         // A Control-C pressed while the prompt waited belongs to no command.
         if (mode == 0) g_interrupt = 0;
+        if (status == ST_OK && cut) {
+            // Refused, never run cut: a failure of the run like a failed command.
+            msg_error(INPUT_LINE_TOO_LONG);
+            sys_note_failure();
+            text.clear();
+        }
     } else {
         status = macro_read_next(text);
         if (status != ST_END_MACRO) g_input.line_number[g_input.level] += 1;
@@ -115,18 +129,24 @@ void param_push_prompt(std::string_view text)
         g_prompts.lines[g_prompts.count++] = std::string(text.substr(0, std::min<size_t>(text.size(), 128)));
 }
 
-void input_read_string_default(std::string& value)
+int input_read_string_default(std::string& value)
 {
     term_write(" " + trim_right(value) + "   ");
     std::string answer;
-    int st = read_stdin_line(answer);
-    if (st == ST_END_MACRO) return;
+    bool cut = false;
+    int st = read_stdin_line(answer, cut);
+    if (st == ST_END_MACRO) return ST_OK;
     if (st != ST_OK) {
         msg_print("error in reading");
-        return;
+        return ST_ERROR;
+    }
+    if (cut) {
+        msg_print(INPUT_LINE_TOO_LONG);
+        return ST_ERROR;
     }
     answer = input_clean(answer);
     if (!is_blank(answer)) value = answer;
+    return ST_OK;
 }
 
 int input_next_word(std::string_view line_in, std::string& word, size_t& end, int mode)
@@ -247,7 +267,7 @@ int param_get_string(std::string& value)
                 if (status == ST_OK) value = answer;
             } else {
                 for (int i = 0; i < g_prompts.count; ++i) msg_print(g_prompts.lines[i]);
-                input_read_string_default(value);
+                status = input_read_string_default(value);
             }
             journal_record(trim_right(value));
             if (status != ST_OK) {

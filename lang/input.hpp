@@ -9,6 +9,10 @@ constexpr int LEVEL_TERMINAL = 20;
 constexpr int LEVEL_MAX = 29;
 constexpr int CONTEXT_GLOBAL = 20;
 
+// Said when a line does not fit the 256 columns of the line buffer: it is
+// refused, never run cut.
+constexpr const char* INPUT_LINE_TOO_LONG = "line longer than 256 characters";
+
 struct InputState {
     int level = LEVEL_TERMINAL;   // 20 terminal, 21..29 macro files
     int line_number[30] = {};     // per macro level: the last line read
@@ -42,7 +46,10 @@ int param_get_string(std::string& value);
 // end is the position just after the word in line as passed.
 int input_next_word(std::string_view line, std::string& word, size_t& end, int mode);
 void param_push_prompt(std::string_view text);
-void input_read_string_default(std::string& value);
+// Reads an answer at the terminal; value keeps its default when the answer
+// is blank. 1 (and value unchanged) for an answer longer than 256
+// characters or one that cannot be read.
+int input_read_string_default(std::string& value);
 void input_set_prompt(std::string_view text);
 void input_show_prompt(int mode);
 

@@ -11,7 +11,10 @@ void sys_arm_interrupt()
     struct sigaction sa {};
     sa.sa_handler = sys_on_interrupt;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;   // persistent: every Control-C sets the flag
+    // Persistent: every Control-C sets the flag. No SA_RESTART: an open or
+    // read blocked on a FIFO or a device returns EINTR, so Control-C gets
+    // back to the prompt; readers that loop on EINTR look at the flag.
+    sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     g_interrupt = 0;
 }

@@ -6,6 +6,7 @@
 #include "lang/format.hpp"
 #include "lang/msg.hpp"
 #include "lang/status.hpp"
+#include "lang/system.hpp"
 
 JournalState g_journal;
 
@@ -16,15 +17,34 @@ bool create_new(int ch, const std::string& path)
 {
     if (!channel_open(ch, path, "wx")) return false;
     setvbuf(channel(ch).fp, nullptr, _IOLBF, 0);
+    g_journal.write_failed[ch] = false;
     return true;
+}
+
+// A journal that cannot be written (a full disk) must not pass for a
+// record of the run: the first failure is said once, naming the file.
+void write_failed(int ch)
+{
+    // A run fed from a pipe ends with a failure status: its record is not whole.
+    g_journal.any_write_failed = true;
+    sys_note_failure();
+    if (g_journal.write_failed[ch]) return;
+    g_journal.write_failed[ch] = true;   // before printing: the message is journaled too
+    msg_print("*** Warning: unable to write the journal file " + channel(ch).name);
 }
 
 void write_line(std::string_view s)
 {
-    FILE* fp = channel(g_journal.active).fp;
+    const int ch = g_journal.active;
+    FILE* fp = channel(ch).fp;
     if (!fp) return;
-    std::fwrite(s.data(), 1, s.size(), fp);
-    std::fputc('\n', fp);
+    bool ok = std::fwrite(s.data(), 1, s.size(), fp) == s.size();
+    ok = std::fputc('\n', fp) != EOF && ok;
+    ok = std::fflush(fp) == 0 && ok;
+    if (!ok) {
+        std::clearerr(fp);
+        write_failed(ch);
+    }
 }
 
 } // namespace

@@ -9,6 +9,9 @@ struct JournalState {
     int active = 2;    // channel receiving the records: 2 default, 3 CONNECTed
     int printed = 0;   // something was printed since the last prompt
     std::string path;  // the default journal's file
+    // A write to the journal of that channel failed (warned once per journal).
+    bool write_failed[4] = {};
+    bool any_write_failed = false;   // in the whole run: the run did not record itself
 };
 extern JournalState g_journal;
 

@@ -6,6 +6,7 @@
 #include "lang/datadir.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
+#include "lang/msg.hpp"
 #include "lang/status.hpp"
 
 namespace {
@@ -126,7 +127,17 @@ int macro_find_label(std::string_view label_in)
 }
 
 // Reads the next line of the current macro level through the line index.
-int macro_read_next(std::string& text) { return read_indexed(g_input.level, text); }
+// A command line longer than its field is refused rather than run cut
+// (a cut name names another file); a long comment line is harmless.
+int macro_read_next(std::string& text)
+{
+    int st = read_indexed(g_input.level, text);
+    if (st == ST_OK && channel(g_input.level).last_cut && trim_left(input_clean(text)).rfind(';', 0) != 0) {
+        msg_print(INPUT_LINE_TOO_LONG);
+        return ST_ERROR;
+    }
+    return st;
+}
 
 namespace {
 
