@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "data/stats.hpp"
+#include "files/open_data.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/interrupt.hpp"
@@ -127,7 +128,12 @@ public:
     int open(const std::string& name)
     {
         errno = 0;
-        f_ = std::fopen(trim_right(name).c_str(), "rb");
+        bool not_regular = false;
+        f_ = file_fopen_data(trim_right(name), not_regular);
+        if (not_regular) {
+            msg_print("unable to open file " + trim_right(name));
+            return ST_ERROR;
+        }
         if (!f_) return os_status();
         struct stat sb;
         if (fstat(fileno(f_), &sb) != 0) return os_status();
@@ -203,10 +209,9 @@ int open_for_reader(RecordReader& in, std::string& name, std::string& last)
     return st;
 }
 
-// Record 1 into data: its count m and min(2m, room) values. Fails on a
-// negative count, on a record larger than room, and on a damaged record.
-// An empty file gives zero values. On success n = 2m (or 0 when empty) and
-// have_row tells whether a record was there.
+// Record 1 into data: its count m and min(2m, room) values. Fails on an
+// empty file, a count below 1, a record larger than room, and a damaged
+// record. On success n = 2m and have_row is true.
 int read_first(RecordReader& in, float* data, int64_t room, const char* too_big, int32_t& n,
                bool& have_row, int64_t& written)
 {
@@ -214,12 +219,13 @@ int read_first(RecordReader& in, float* data, int64_t room, const char* too_big,
     have_row = false;
     int32_t m = 0;
     RecordReader::Result r = in.begin(m);
-    if (r == RecordReader::end) return ST_OK;
     if (r == RecordReader::damaged) {
         report_damage(1);
         return ST_ERROR;
     }
-    if (m < 0) {
+    // No record, or a row without values, is no data set: every size of
+    // one is at least 1.
+    if (r == RecordReader::end || m < 1) {
         ld_line(" *** Wrong size ");
         return ST_ERROR;
     }

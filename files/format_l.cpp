@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/open_data.hpp"
 #include "files/raw_io.hpp"
+#include "files/replace_file.hpp"
 #include "lang/format.hpp"
 
 namespace {
@@ -50,6 +52,8 @@ bool file_l_shape(const float* header, LShape& shape)
     int64_t rows = 0, half = 0;
     if (!word_count(header[L_WORD_ROWS], rows) || !word_count(header[L_WORD_HALF_ROW], half))
         return false;
+    // A data set has at least one row of at least two values.
+    if (rows < 1 || half < 1) return false;
     if (2 * half > INT32_MAX) return false;
     shape.rows = rows;
     shape.len = 2 * half;
@@ -73,24 +77,26 @@ int file_read_l(const std::string& name, const std::string& param_name, float* d
                 int64_t& written, ReadSizeGate gate)
 {
     written = 0;
-    Fd in(::open(trim_right(name).c_str(), O_RDONLY));
+    bool not_regular = false;
+    Fd in(file_open_data(trim_right(name), not_regular));
     if (in.fd < 0) return L_NO_FILE;
     if (is_open_file(in.fd, trim_right(param_name))) return L_SAME_FILE;
     float header[L_HEADER_WORDS];
     if (!raw_read_full(in.fd, header, sizeof header)) return L_SHORT;
 
-    Fd par(::open(trim_right(param_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (par.fd < 0) return L_NO_FILE;
-    if (!raw_write_full(par.fd, header, sizeof header) || !par.close_ok()) return L_WRITE_ERROR;
-
     LShape s;
     if (!file_l_shape(header, s)) return L_BAD_SIZE;
     // Sized in 64 bits and checked before a single value lands in data.
-    if (s.len > 0 && s.rows > room / s.len) return L_TOO_BIG;
+    if (s.rows > room / s.len) return L_TOO_BIG;
     const int64_t n = s.rows * s.len;
     if (gate && !gate(n)) return READ_REFUSED;
     written = n;
-    if (n > 0 && !raw_read_full(in.fd, data, (size_t)n * sizeof(float))) return L_SHORT;
+    if (!raw_read_full(in.fd, data, (size_t)n * sizeof(float))) return L_SHORT;
+
+    // The parameter file is replaced only by the header of a good read.
+    ReplaceFile par;
+    if (!par.open(trim_right(param_name))) return L_NO_FILE;
+    if (!par.write(header, sizeof header) || !par.commit()) return L_WRITE_ERROR;
     rows = (int32_t)s.rows;
     len = (int32_t)s.len;
     itype = 0;
@@ -112,11 +118,11 @@ int file_write_l(const std::string& name, const std::string& template_name, cons
         if (!raw_read_full(tpl.fd, header, sizeof header)) return L_SHORT;
     }
     file_l_stamp(header, rows, len, specw1, specw2);
-    Fd out(::open(trim_right(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (out.fd < 0) return L_NO_FILE;
+    // An existing L file is replaced only by a complete new one.
+    ReplaceFile out;
+    if (!out.open(trim_right(name))) return L_NO_FILE;
     const int64_t n = rows > 0 && len > 0 ? (int64_t)rows * len : 0;
-    if (!raw_write_full(out.fd, header, sizeof header)) return L_WRITE_ERROR;
-    if (n > 0 && !raw_write_full(out.fd, data, (size_t)n * sizeof(float))) return L_WRITE_ERROR;
-    if (!out.close_ok()) return L_WRITE_ERROR;
+    if (!out.write(header, sizeof header) || !out.write(data, (size_t)n * sizeof(float)) || !out.commit())
+        return L_WRITE_ERROR;
     return L_OK;
 }

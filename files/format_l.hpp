@@ -36,24 +36,26 @@ struct LShape {
 };
 
 // rows := word 219 and row length := 2 x word 99, each truncated toward
-// zero; the widths from words 229 and 100. False when a size is negative,
+// zero; the widths from words 229 and 100. False when a size is below 1,
 // not finite, or beyond the int32 range.
 bool file_l_shape(const float* header, LShape& shape);
 // Stamps the sizes and widths of the current data into a template header.
 void file_l_stamp(float* header, int32_t rows, int32_t len, float specw1, float specw2);
 
-// Reads an L file into data (at most room words), writing its header to a
-// new parameter file (replaced if it exists, unless it is the L file
-// itself: replacing that would destroy the data before they are read, so
-// it is refused before anything is created). itype is always 0. written
+// Reads an L file into data (at most room words); after a good read its
+// header replaces the parameter file (written beside it and renamed, so a
+// failure leaves an old parameter file whole). A parameter file that is
+// the L file itself is refused before anything is read. itype is always
+// 0. Only a regular file is read. written
 // receives the words of data the reading may have touched (also when it
 // failed part way). READ_REFUSED when gate refuses the words it is about
 // to store.
 int file_read_l(const std::string& name, const std::string& param_name, float* data, int64_t room,
                 int32_t& rows, int32_t& len, int32_t& itype, float& specw1, float& specw2,
                 int64_t& written, ReadSizeGate gate = nullptr);
-// Writes rows x len values of data with the header of the template file.
-// An L file that is the template itself is refused, so that the template
-// is never overwritten.
+// Writes rows x len values of data with the header of the template file,
+// to a temporary file renamed over the L file once complete: a failed
+// write leaves an existing L file as it was. An L file that is the
+// template itself is refused, so that the template is never overwritten.
 int file_write_l(const std::string& name, const std::string& template_name, const float* data,
                  int32_t rows, int32_t len, float specw1, float specw2);

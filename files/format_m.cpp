@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "files/open_data.hpp"
 #include "files/text_format.hpp"
 #include "lang/format.hpp"
 #include "lang/msg.hpp"
@@ -19,6 +20,16 @@ int fail_at(int64_t line, const std::string& name)
     return ST_ERROR;
 }
 
+// One line of an M file: 0, TEXT_EOF, or non-zero for a read error or a
+// line longer than the format writes.
+int m_line(std::FILE* fp, std::string& line)
+{
+    bool cut = false;
+    int st = text_read_line(fp, line, M_LINE_WIDTH, &cut);
+    if (st == ST_OK && cut) return ST_ERROR;
+    return st;
+}
+
 // The values of a file one after the other, over line ends and blank
 // lines, as list-directed input takes them.
 class Tokens {
@@ -30,7 +41,7 @@ public:
         for (;;) {
             while (pos_ < line_.size() && (is_gap(line_[pos_]) || line_[pos_] == ',')) ++pos_;
             if (pos_ < line_.size()) break;
-            int st = text_read_line(fp_, line_, std::string::npos);
+            int st = m_line(fp_, line_);
             if (st != ST_OK) return st;
             pos_ = 0;
         }
@@ -57,7 +68,7 @@ int row_length(std::FILE* fp, int64_t& cols)
     std::string line;
     int64_t first = 0;
     do {
-        int st = text_read_line(fp, line, std::string::npos);
+        int st = m_line(fp, line);
         if (st != ST_OK) return st;
         first = file_m_count_words(line);
     } while (first == 0);
@@ -65,7 +76,7 @@ int row_length(std::FILE* fp, int64_t& cols)
     if (first != M_VALUES_PER_LINE) return ST_OK;
     int64_t sum = first;
     for (;;) {
-        if (text_read_line(fp, line, std::string::npos) != ST_OK) return ST_OK;
+        if (m_line(fp, line) != ST_OK) return ST_OK;
         int64_t k = file_m_count_words(line);
         if (k == M_VALUES_PER_LINE) {
             sum += k;
@@ -130,8 +141,12 @@ int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64
     rows = 0;
     cols = 0;
     written = 0;
-    std::FILE* fp = std::fopen(name.c_str(), "r");
-    if (!fp) return fail_at(0, name);
+    bool not_regular = false;
+    std::FILE* fp = file_fopen_data(name, not_regular);
+    if (!fp) {
+        if (not_regular) msg_print("unable to open file " + name);
+        return fail_at(0, name);
+    }
     if (row_length(fp, cols) != ST_OK || std::fseek(fp, 0, SEEK_SET) != 0) {
         std::fclose(fp);
         return fail_at(0, name);

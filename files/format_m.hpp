@@ -11,6 +11,9 @@
 #include "files/read_finish.hpp"
 
 constexpr int M_VALUES_PER_LINE = 1000;
+// Longest line the reader takes: a full line of fields and some slack. A
+// longer one is no M file and is refused.
+constexpr size_t M_LINE_WIDTH = 16020;
 
 // The number of blank-separated words of a line.
 int64_t file_m_count_words(std::string_view line);

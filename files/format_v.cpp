@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/open_data.hpp"
 #include "files/raw_io.hpp"
 #include "lang/format.hpp"
 #include "lang/msg.hpp"
@@ -69,7 +70,8 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
     written = 0;
     const std::string name = trim_right(name_in);
     term_line("File-name is: " + name);
-    int fd = ::open(name.c_str(), O_RDONLY);
+    bool not_regular = false;
+    int fd = file_open_data(name, not_regular);
     if (fd < 0) {
         term_line("unable to open file " + name);
         return ST_ERROR;

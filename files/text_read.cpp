@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "data/work_area.hpp"
 #include "files/format_s.hpp"
 #include "files/format_t.hpp"
+#include "files/open_data.hpp"
 #include "files/read_finish.hpp"
 #include "files/text_format.hpp"
 #include "lang/format.hpp"
@@ -20,13 +22,54 @@
 
 namespace {
 
-// The values the key lines have delivered so far.
+void ld_line(std::string_view text) { term_line(ListRecord().text(text).str()); }
+
+// The values the key lines have delivered so far. Nothing of the
+// program's state changes before the header has passed its checks: $DIM,
+// $ABSMAX and the S file's itype are held here until then.
 struct Work {
     TextHeader h;
     double normalisation = S_NORMALISATION;
+    float absmax = 10000.0f;   // when the file has no max0
+    bool itype_seen = false;
 };
 
-void ld_line(std::string_view text) { term_line(ListRecord().text(text).str()); }
+// Largest itype of each dimension: one bit per axis.
+int itype_max(int dim) { return (1 << dim) - 1; }
+
+bool itype_fits(int dim, int64_t itype) { return itype >= 0 && itype <= itype_max(dim); }
+
+// A header's dimension, maximum and itype become the program's. The S
+// reader keeps the itype in $ITYPE_2D whatever the dimension, but only one
+// that a 2D data set can have.
+void commit_header(const Work& w, bool is_s)
+{
+    g_spec.dim = w.h.dim;
+    g_spec.absmax = w.absmax;
+    if (is_s && w.itype_seen && itype_fits(2, w.h.itype)) g_spec.itype_2d = w.h.itype;
+}
+
+// Every size of the header's dimension is at least 1: a size of 0 with a
+// huge other one would pass the capacity check and make an empty data set
+// with a huge size.
+bool sizes_ok(const Work& w)
+{
+    for (int k = 0; k < w.h.dim && k < 3; ++k) {
+        if (w.h.size[k] >= 1) continue;
+        if (k == w.h.dim - 1) ld_line(" size of the aquisition dimension is zero!!!");
+        else ld_line(" size in dim" + ld_int(k + 1) + " is zero!!!");
+        return false;
+    }
+    return true;
+}
+
+// The itype of the header, when it has one, must be one of its dimension.
+bool itype_ok(const Work& w)
+{
+    if (!w.itype_seen || itype_fits(w.h.dim, w.h.itype)) return true;
+    ld_line(" itype not valid in dim" + ld_int(w.h.dim));
+    return false;
+}
 
 // The parameters of dim from a header whose checks have passed.
 void set_params(int dim, const TextHeader& h, int itype)
@@ -75,14 +118,11 @@ int64_t data_room(int dim) { return std::min<int64_t>(kBuildProfile.mem_max, are
 
 int read_data_s(std::FILE* fp, const Work& w)
 {
-    const int dim = g_spec.dim;
+    const int dim = w.h.dim;
     int64_t rows = 0, len = 0;
     text_data_shape(dim, w.h.size, rows, len);
-    if (len == 0) {
-        ld_line(" size of the aquisition dimension is zero!!!");
-        return ST_ERROR;
-    }
-    if (g_spec.absmax == 0) {
+    if (!sizes_ok(w)) return ST_ERROR;
+    if (w.absmax == 0) {
         ld_line(" Error in data: max0=0");
         return ST_ERROR;
     }
@@ -90,8 +130,15 @@ int read_data_s(std::FILE* fp, const Work& w)
         ld_line(" the file is too big!!!");
         return ST_ERROR;
     }
+    if (!itype_ok(w)) return ST_ERROR;
+    // The overflow question is about the file's dimension; a refusal
+    // restores what the commit changed.
+    commit_header(w, true);
     if (!read_accept_size(rows * len)) return READ_REFUSED;
-    set_params(dim, w.h, g_spec.itype_2d);
+    // Without an itype line the holding place's value is taken, when the
+    // dimension can have it.
+    int itype = w.itype_seen ? w.h.itype : itype_fits(dim, g_spec.itype_2d) ? g_spec.itype_2d : 0;
+    set_params(dim, w.h, itype);
     int64_t written = 0;
     int st = file_read_s_data(fp, area_of_dim(dim), rows, len, (double)g_spec.absmax / w.normalisation,
                               written);
@@ -101,12 +148,16 @@ int read_data_s(std::FILE* fp, const Work& w)
 
 int read_data_t(std::FILE* fp, const Work& w)
 {
-    const int dim = g_spec.dim;
+    const int dim = w.h.dim;
     int64_t rows = 0, len = 0;
     text_data_shape(dim, w.h.size, rows, len);
     const int64_t room = data_room(dim);
     // A shape that does not fit is refused by the data reader itself.
-    if (len > 0 && rows <= room / len && !read_accept_size(rows * len)) return READ_REFUSED;
+    if (len > 0 && rows <= room / len) {
+        if (!sizes_ok(w) || !itype_ok(w)) return ST_ERROR;
+        commit_header(w, false);
+        if (!read_accept_size(rows * len)) return READ_REFUSED;
+    }
     int64_t written = 0;
     int st = file_read_t_data(fp, area_of_dim(dim), rows, len, room, written);
     read_note_extent(dim, written);
@@ -114,9 +165,15 @@ int read_data_t(std::FILE* fp, const Work& w)
     return st;
 }
 
+// A real value line whose number is finite also as a float32.
+bool finite_real(const std::string& v, double& x)
+{
+    return text_parse_real(v, x) == 0 && std::isfinite(x) && std::isfinite((float)x);
+}
+
 // Reads the value line of key into w (and the program's state where the
 // format says so) and echoes it. False when the line cannot be read.
-bool take_value(std::FILE* fp, TextKey key, TextFlavour flavour, Work& w)
+bool take_value(std::FILE* fp, TextKey key, Work& w)
 {
     std::string v;
     if (text_read_line(fp, v, 256) != ST_OK) return false;
@@ -128,7 +185,7 @@ bool take_value(std::FILE* fp, TextKey key, TextFlavour flavour, Work& w)
     switch (key) {
     case TextKey::dim:
         if (!int_in(1, 3)) return false;   // no other dimension exists
-        g_spec.dim = (int32_t)n;
+        w.h.dim = (int)n;
         msg_print(" dimension of data:" + fmt_i(n, 2));
         return true;
     case TextKey::name:
@@ -137,6 +194,7 @@ bool take_value(std::FILE* fp, TextKey key, TextFlavour flavour, Work& w)
     case TextKey::size1:
     case TextKey::size2:
     case TextKey::size3: {
+        // Zero is refused with the data part, by its own message.
         if (!int_in(0, INT32_MAX)) return false;
         int k = key == TextKey::size1 ? 0 : key == TextKey::size2 ? 1 : 2;
         w.h.size[k] = n;
@@ -144,10 +202,10 @@ bool take_value(std::FILE* fp, TextKey key, TextFlavour flavour, Work& w)
         return true;
     }
     case TextKey::itype:
+        // Checked against the dimension once the header is complete.
         if (!int_in(INT32_MIN, INT32_MAX)) return false;
-        // The S reader keeps the itype in $ITYPE_2D whatever the dimension.
-        if (flavour == TextFlavour::s) g_spec.itype_2d = (int32_t)n;
-        else w.h.itype = (int)n;
+        w.h.itype = (int)n;
+        w.itype_seen = true;
         msg_print(" itype=" + fmt_i(n, 6));
         return true;
     case TextKey::specw1:
@@ -156,7 +214,7 @@ bool take_value(std::FILE* fp, TextKey key, TextFlavour flavour, Work& w)
     case TextKey::offset1:
     case TextKey::offset2:
     case TextKey::offset3: {
-        if (text_parse_real(v, x) != 0) return false;
+        if (!finite_real(v, x)) return false;
         static const TextKey order[] = {TextKey::specw1, TextKey::specw2, TextKey::specw3,
                                         TextKey::offset1, TextKey::offset2, TextKey::offset3};
         int k = (int)(std::find(std::begin(order), std::end(order), key) - std::begin(order));
@@ -168,12 +226,13 @@ bool take_value(std::FILE* fp, TextKey key, TextFlavour flavour, Work& w)
         return true;
     }
     case TextKey::max0:
-        if (text_parse_real(v, x) != 0) return false;
-        g_spec.absmax = (float)x;
-        msg_print(" maximum of spectral data:max0=" + fmt_g(g_spec.absmax, 15, 8));
+        if (!finite_real(v, x)) return false;
+        w.absmax = (float)x;
+        msg_print(" maximum of spectral data:max0=" + fmt_g(w.absmax, 15, 8));
         return true;
     case TextKey::normalisation:
-        if (text_parse_real(v, x) != 0) return false;
+        // Values are divided by it: 0 would load infinities as data.
+        if (!finite_real(v, x) || x == 0) return false;
         w.normalisation = x;
         msg_print(" normalisation constant:" + fmt_g(x, 22, 15));
         return true;
@@ -226,15 +285,16 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
     const bool is_s = flavour == TextFlavour::s;
     const std::string name = trim_right(name_in);
     // A refused overflow leaves everything as it was, the dimension and
-    // $ABSMAX that the key lines have set included.
+    // $ABSMAX that the header committed included.
     const SpectralParams before = g_spec;
-    g_spec.absmax = 10000.0f;
     Work w;
+    w.h.dim = g_spec.dim;
 
-    std::FILE* fp = std::fopen(name.c_str(), "r");
+    bool not_regular = false;
+    std::FILE* fp = file_fopen_data(name, not_regular);
     if (!fp) {
         int code = errno ? errno : ST_ERROR;
-        msg_print("Error in opening file " + name);
+        msg_print((not_regular ? "unable to open file " : "Error in opening file ") + name);
         return code;
     }
     // Every way out of the key loop of a T file is an error but its end
@@ -256,6 +316,9 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
         if (st == TEXT_EOF) {
             if (is_s) {
                 std::fclose(fp);
+                // What the key lines said (with or without data) is kept.
+                if (!itype_ok(w)) return ST_ERROR;
+                commit_header(w, true);
                 return ST_OK;
             }
             return stop(ST_ERROR);
@@ -282,7 +345,7 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
             after_data = true;
             continue;   // an S file may go on with more key lines
         }
-        if (!take_value(fp, key, flavour, w)) {
+        if (!take_value(fp, key, w)) {
             msg_print((after_data ? "Error in reading data" : "Error in reading item") + trim_right(line));
             return stop(ST_ERROR);
         }

@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +30,19 @@ void put(Bytes& b, T v)
     unsigned char c[sizeof v];
     std::memcpy(c, &v, sizeof v);
     b.insert(b.end(), c, c + sizeof v);
+}
+
+// What a shell command prints.
+std::string read_text_cmd(const std::string& cmd)
+{
+    std::string out;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
 }
 
 class FormatFiles : public ::testing::Test {
@@ -98,7 +112,10 @@ TEST(LFormat, ShapeFromHeader)
     const Case cases[] = {
         {"256 x 64", 256.0f, 64.0f, true, 64, 512},
         {"truncated toward zero", 2.9f, 3.7f, true, 3, 4},
-        {"small negative truncates to zero", -0.5f, 1.0f, true, 1, 0},
+        {"small negative truncates to a row length of zero: refused", -0.5f, 1.0f, false, 0, 0},
+        {"zero rows", 4.0f, 0.0f, false, 0, 0},
+        {"zero rows of no values (a huge row count does not help)", 0.0f, 2147483520.0f, false, 0, 0},
+        {"one row of two values is the smallest", 1.0f, 1.0f, true, 1, 2},
         {"negative rows", 4.0f, -2.0f, false, 0, 0},
         {"NaN", nan, 1.0f, false, 0, 0},
         {"infinite rows", 4.0f, inf, false, 0, 0},
@@ -213,6 +230,71 @@ TEST_F(FormatFiles, LWriteStampsTemplate)
     want[229] = 11.0f;
     want[220] = want[222] = 1.0f;
     EXPECT_EQ(read(path("w.l")), l_file(want, data));
+}
+
+// A failed READL must not have replaced the parameter file: the old one
+// stays as it was, whatever the reason the data were refused.
+TEST_F(FormatFiles, LReadFailureKeepsTheOldParameterFile)
+{
+    const Bytes old_par = {'o', 'l', 'd'};
+    struct Case {
+        const char* name;
+        Bytes file;
+        int status;
+    };
+    const Case cases[] = {
+        {"data part cut short", l_file(l_header(2.0f, 3.0f, 1, 1), {1, 2, 3, 4}), L_SHORT},
+        {"zero rows", l_file(l_header(2.0f, 0.0f, 1, 1), {1, 2, 3, 4}), L_BAD_SIZE},
+        {"rows of no values", l_file(l_header(0.0f, 2147483520.0f, 1, 1), {}), L_BAD_SIZE},
+        {"too big", l_file(l_header(2.0f, 300.0f, 1, 1), {}), L_TOO_BIG},
+        {"header cut short", Bytes(100, 0), L_SHORT},
+    };
+    for (const auto& c : cases) {
+        write(path("c.l"), c.file);
+        write(path("c.par"), old_par);
+        std::vector<float> out(64, -1.0f);
+        int32_t rows = 0, len = 0, itype = 0;
+        float sw1 = 0, sw2 = 0;
+        int64_t written = 0;
+        EXPECT_EQ(file_read_l(path("c.l"), path("c.par"), out.data(), 64, rows, len, itype, sw1, sw2,
+                              written),
+                  c.status)
+            << c.name;
+        EXPECT_EQ(read(path("c.par")), old_par) << c.name;
+    }
+    // A device is no L file, and no parameter file is made for it.
+    std::vector<float> out(4);
+    int32_t r, l, it;
+    float a, b;
+    int64_t w;
+    EXPECT_EQ(file_read_l("/dev/zero", path("z.par"), out.data(), 4, r, l, it, a, b, w), L_NO_FILE);
+    EXPECT_FALSE(std::ifstream(path("z.par")).good());
+}
+
+// WRITEL replaces an existing L file only with a complete new one: on a
+// full file system (a small tmpfs, mounted when running as root) the old
+// file is left whole and no temporary file stays behind.
+TEST_F(FormatFiles, LWriteOnAFullDiskKeepsTheOldFile)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::string mnt = path("full");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+    if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { std::system(("umount '" + at + "'").c_str()); }
+    } unmount{mnt};
+    const std::string tpl = mnt + "/t.par", lfile = mnt + "/x.l";
+    write(tpl, l_file(l_header(0, 0, 0, 0), {}));
+    std::vector<float> small = {1, 2, 3, 4};
+    ASSERT_EQ(file_write_l(lfile, tpl, small.data(), 1, 4, 1, 1), L_OK);
+    const Bytes before = read(lfile);
+    std::vector<float> big(64 * 512, 0.25f);   // 128 KB: more than the disk holds
+    EXPECT_EQ(file_write_l(lfile, tpl, big.data(), 64, 512, 1, 1), L_WRITE_ERROR);
+    EXPECT_EQ(read(lfile), before);
+    std::string left = read_text_cmd("ls '" + mnt + "'");
+    EXPECT_EQ(left, "t.par\nx.l\n");
 }
 
 // ---- V --------------------------------------------------------------------

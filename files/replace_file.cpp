@@ -1,0 +1,72 @@
+#include "files/replace_file.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/raw_io.hpp"
+
+ReplaceFile::~ReplaceFile() { discard(); }
+
+void ReplaceFile::discard()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    ok_ = false;
+}
+
+bool ReplaceFile::open(const std::string& target)
+{
+    discard();
+    target_ = target;
+    std::string pattern = target + ".XXXXXX";
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) return false;
+    temp_ = pattern;
+    // The new file gets the mode a newly created one would have, or the
+    // old file's own mode when it replaces one.
+    struct stat sb;
+    mode_t mode;
+    if (::stat(target.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) {
+        mode = sb.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd_, mode) != 0) {
+        discard();
+        return false;
+    }
+    ok_ = true;
+    return true;
+}
+
+bool ReplaceFile::write(const void* bytes, size_t n)
+{
+    if (!ok_) return false;
+    if (n > 0 && !raw_write_full(fd_, bytes, n)) ok_ = false;
+    return ok_;
+}
+
+bool ReplaceFile::commit()
+{
+    if (!ok_ || fd_ < 0) {
+        discard();
+        return false;
+    }
+    bool done = ::fsync(fd_) == 0;
+    done = ::close(fd_) == 0 && done;
+    fd_ = -1;
+    if (!done || std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    temp_.clear();
+    ok_ = false;
+    return true;
+}
