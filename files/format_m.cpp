@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr size_t kNameWidth = 80;
-
 bool is_gap(char c) { return c == ' ' || c == '\t'; }
 
 int fail_at(int64_t line, const std::string& name)
@@ -105,7 +103,8 @@ std::string file_m_field(float v) { return fmt_e(v, 16, 8); }
 
 int file_write_m(const std::string& name_in, const float* data, int64_t rows, int64_t cols)
 {
-    const std::string name = trim_right(name_in.substr(0, std::min(name_in.size(), kNameWidth)));
+    const std::string name = trim_right(name_in);
+    if (name.size() > M_NAME_WIDTH) return fail_at(0, name);
     std::FILE* fp = text_create_new(name);
     if (!fp) return fail_at(0, name);
     std::string line;
@@ -137,10 +136,11 @@ int file_write_m(const std::string& name_in, const float* data, int64_t rows, in
 int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64_t& rows, int64_t& cols,
                 int64_t& written, ReadSizeGate gate)
 {
-    const std::string name = trim_right(name_in.substr(0, std::min(name_in.size(), kNameWidth)));
+    const std::string name = trim_right(name_in);
     rows = 0;
     cols = 0;
     written = 0;
+    if (name.size() > M_NAME_WIDTH) return fail_at(0, name);
     bool not_regular = false;
     std::FILE* fp = file_fopen_data(name, not_regular);
     if (!fp) {

@@ -32,12 +32,12 @@ int size() { return (int)g_table.size() - 1; }
 
 std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, std::min(s.size(), n))); }
 
-std::string normal_name(std::string_view name)
-{
-    std::string n = upper(trim(name));
-    if (n.size() > (size_t)VAR_NAME_LEN) n.resize(VAR_NAME_LEN);
-    return trim_right(n);
-}
+// Upper case, without blanks around. A name longer than its field is
+// kept whole: cut, two different names would be one variable. No such
+// name is ever stored, so looking one up finds nothing.
+std::string normal_name(std::string_view name) { return upper(trim(name)); }
+
+bool name_fits(const std::string& name) { return name.size() <= (size_t)VAR_NAME_LEN; }
 
 int next_slot(int s) { return s == size() ? 1 : s + 1; }
 int prev_slot(int s) { return s == 1 ? size() : s - 1; }
@@ -178,7 +178,7 @@ int var_new_slot(std::string& name, int context, int& slot)
 {
     name = normal_name(name);
     slot = 0;
-    if (size() <= 0) return ST_ERROR;
+    if (size() <= 0 || !name_fits(name)) return ST_ERROR;
     int s = var_start_slot(name, context);
     int reuse = 0;
     for (int k = 0; k < size(); ++k, s = next_slot(s)) {
@@ -216,6 +216,10 @@ int var_set(std::string_view name_in, int context, std::string_view value)
     }
     std::string array, key;
     if (bound_element(name, array, key)) return dbarray_store(array, key, trim_right(value));
+    if (!name_fits(name)) {
+        msg_print("Variable name too long : " + name);
+        return ST_ERROR;
+    }
     if (var_new_slot(name, context, s) != ST_OK) {
         msg_print("Error in allocating variable : " + name);
         return ST_ERROR;

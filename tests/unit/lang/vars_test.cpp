@@ -194,14 +194,14 @@ TEST_F(Vars, NewSlotGivesTheExistingEntryOrAFreshOne)
     EXPECT_EQ(s1, s2);
 }
 
-TEST_F(Vars, NamesAreCaseInsensitiveAndCutTo32)
+TEST_F(Vars, NamesAreCaseInsensitiveAndLongOnesRefused)
 {
     var_set("$abc", 20, "1");
     EXPECT_EQ(get("$ABC"), "1");
     std::string longname = "$" + std::string(40, 'Q');
-    var_set(longname, 20, "long");
-    EXPECT_EQ(get("$" + std::string(31, 'q')), "long");
-    EXPECT_EQ(count_named("$" + std::string(31, 'Q')), 1);
+    capture_stdout([&] { var_set(longname, 20, "long"); });
+    EXPECT_EQ(count_named("$" + std::string(31, 'Q')), 0);
+    EXPECT_EQ(count_named(longname), 0);
     // values are cut to 256 characters
     var_set("$V", 20, std::string(300, 'v'));
     EXPECT_EQ(get("$V").size(), 256u);
@@ -462,12 +462,36 @@ TEST_F(Vars, NextArrayKeyFailures)
               " *** array : $U does not exists\n");
     EXPECT_EQ(st, ST_ERROR);
 
-    // an element name cut at 32 characters has lost its "]"
+    // an element name longer than 32 characters is refused, not cut to a
+    // name without its "]": there is no such array afterwards
     var_init();
-    var_set("$W[" + std::string(40, 'K') + "]", 20, "1");
-    EXPECT_EQ(capture_stdout([&] { st = var_next_array_key("W", 20, "", key); }),
-              " *** undeciferable variable name $W[" + std::string(29, 'K') + "\n");
+    const std::string long_element = "$W[" + std::string(40, 'K') + "]";
+    EXPECT_EQ(capture_stdout([&] { st = var_set(long_element, 20, "1"); }),
+              " Variable name too long : " + long_element + "\n");
     EXPECT_EQ(st, ST_ERROR);
+    EXPECT_EQ(capture_stdout([&] { st = var_next_array_key("W", 20, "", key); }), "");
+    EXPECT_EQ(st, ST_OK);
+    EXPECT_EQ(key, "");
+}
+
+// Two names that differ only past the 32nd character are two names: both
+// are refused rather than cut to one variable; 32 characters still fit.
+TEST_F(Vars, NamesLongerThanTheFieldAreRefused)
+{
+    const std::string fits = "$" + std::string(31, 'A');
+    const std::string a = fits + "X", b = fits + "Y";
+    int st = ST_OK;
+    EXPECT_EQ(var_set(fits, 20, "kept"), ST_OK);
+    for (const std::string& n : {a, b}) {
+        EXPECT_EQ(capture_stdout([&] { st = var_set(n, 20, n); }), " Variable name too long : " + n + "\n");
+        EXPECT_EQ(st, ST_ERROR);
+        std::string v;
+        capture_stdout([&] { st = var_get(n, 20, v); });
+        EXPECT_EQ(st, ST_ERROR) << n;
+    }
+    std::string v;
+    EXPECT_EQ(var_get(fits, 20, v), ST_OK);
+    EXPECT_EQ(trim_right(v), "kept");
 }
 
 } // namespace
