@@ -17,6 +17,7 @@ namespace {
 
 constexpr long kHeaderUnit = 16384;     // HeaderSize 1 or 2 counts in these
 constexpr long kMinChunk = 4096;
+constexpr long kHeaderSearchMax = 2 * kHeaderUnit;   // the largest header
 
 // Closes a descriptor on every early return.
 struct Fd {
@@ -63,19 +64,32 @@ bool write_full(int fd, const unsigned char* buf, long size)
 }
 
 // The value of the first "HeaderSize" line of the text part; 0 when there is
-// none before the "0" padding (or it is not a usable size).
-long find_header_size(std::FILE* f)
+// none before the "0" padding (or it is not a usable size). Only the
+// largest header there can be is searched: a file without line ends or
+// without the key (a device, another kind of file) ends the search there.
+long find_header_size(int fd)
 {
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        if (line[0] == '0') return 0;
-        if (std::strncmp(line, "HeaderSize", 10) != 0) continue;
-        const char* eq = std::strchr(line, '=');
-        if (!eq) continue;
-        char* end = nullptr;
+    std::unique_ptr<unsigned char[]> text(new (std::nothrow) unsigned char[kHeaderSearchMax]);
+    if (!text) return 0;
+    const long n = read_full(fd, text.get(), kHeaderSearchMax);
+    if (n <= 0) return 0;
+    const char* p = reinterpret_cast<const char*>(text.get());
+    const char* end = p + n;
+    while (p < end) {
+        // One line of at most 255 characters, as a line buffer reads it.
+        const char* stop = p;
+        while (stop < end && stop - p < 255 && *stop != '\n') ++stop;
+        const std::string line(p, stop);
+        p = stop < end && *stop == '\n' ? stop + 1 : stop;
+        if (!line.empty() && line[0] == '0') return 0;
+        if (line.compare(0, 10, "HeaderSize") != 0) continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const char* start = line.c_str() + eq + 1;
+        char* after = nullptr;
         errno = 0;
-        long v = std::strtol(eq + 1, &end, 10);
-        if (end == eq + 1) continue;
+        long v = std::strtol(start, &after, 10);
+        if (after == start) continue;
         if (errno == ERANGE || v <= 0 || v > INT_MAX) return 0;
         return v;
     }
@@ -98,13 +112,12 @@ bool swapcache_convert(const char* from, const char* to, std::ostream& out)
 {
     long header = 0;
     {
-        std::FILE* f = std::fopen(from, "r");
-        if (!f) {
+        Fd f(::open(from, O_RDONLY));
+        if (f.fd < 0) {
             out << "Cannot open file: " << from << '\n';
             return false;
         }
-        header = find_header_size(f);
-        std::fclose(f);
+        header = find_header_size(f.fd);
     }
     if (header == 1 || header == 2) header *= kHeaderUnit;
     if (header <= 0) {
@@ -140,6 +153,12 @@ bool swapcache_convert(const char* from, const char* to, std::ostream& out)
         out << "Cannot create file: " << target << '\n';
         return false;
     }
+    // From here a failure leaves no partial "~" copy behind: with one name
+    // the input is still whole and the copy is of no use.
+    struct Partial {
+        const std::string* path;
+        ~Partial() { if (path) ::unlink(path->c_str()); }
+    } partial{to ? nullptr : &target};
     if (!write_full(outf.fd, buf.get(), header)) {
         out << "Cannot write header\n";
         return false;
@@ -187,13 +206,18 @@ bool swapcache_convert(const char* from, const char* to, std::ostream& out)
         out << "Cannot write\n";
         done = false;
     }
-    if (!done) return false;    // a partial copy stays under its own name
+    if (!done) return false;
     if (to) return true;
 
     // Each step leaves the data under some name: the input is removed only
     // after its converted copy is complete, and the "~" name only after the
     // converted copy also has the input's name.
-    if (::unlink(from) != 0 || ::link(target.c_str(), from) != 0) {
+    if (::unlink(from) != 0) {
+        out << "Cannot replace file: " << from << '\n';
+        return false;
+    }
+    partial.path = nullptr;   // the "~" file now holds the only copy
+    if (::link(target.c_str(), from) != 0) {
         out << "Cannot replace file: " << from << '\n';
         return false;
     }

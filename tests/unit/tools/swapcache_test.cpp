@@ -242,3 +242,71 @@ TEST(SwapcacheUsage, NamesTheProgram)
 }
 
 }  // namespace
+
+namespace {
+
+// Input that has no HeaderSize within the largest header there can be is
+// refused after reading that much: a device without line ends, a file
+// whose key comes too late.
+TEST_F(SwapcacheTest, HeaderSearchIsBounded)
+{
+    std::vector<std::pair<std::string, std::string>> inputs;
+    std::string late(2 * 16384 + 10, 'x');
+    late += "\nHeaderSize   = 4096\n";
+    write_bytes(path("late"), Bytes(late.begin(), late.end()));
+    inputs.push_back({path("late"), path("late~")});
+    std::string no_ends(40000, 'y');
+    write_bytes(path("noend"), Bytes(no_ends.begin(), no_ends.end()));
+    inputs.push_back({path("noend"), path("noend~")});
+    if (exists("/dev/zero")) inputs.push_back({"/dev/zero", ""});
+    for (const auto& [in, tilde] : inputs) {
+        SCOPED_TRACE(in);
+        std::ostringstream msg;
+        EXPECT_FALSE(swapcache_convert(in.c_str(), path("out").c_str(), msg));
+        EXPECT_EQ(msg.str(), "Cannot find HeaderSize\n");
+        EXPECT_FALSE(exists(path("out")));
+        if (!tilde.empty()) {
+            std::ostringstream one;
+            EXPECT_FALSE(swapcache_convert(in.c_str(), nullptr, one));
+            EXPECT_FALSE(exists(tilde));
+        }
+    }
+}
+
+// With one name a failed conversion leaves the input whole and removes
+// its partial "~" copy, whatever step failed. A small tmpfs (mounted when
+// running as root) makes the disk full part way.
+TEST_F(SwapcacheTest, OneNameFailureRemovesThePartialCopy)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string mnt = path("full");
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+    if (std::system(("mount -t tmpfs -o size=48k tmpfs '" + mnt + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { (void)std::system(("umount '" + at + "'").c_str()); }
+    } unmount{mnt};
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the header does not fit", make_file("HeaderSize   = 2\n", 32768, 8), "Cannot write header\n"},
+        {"the data do not fit", make_file("HeaderSize   = 4096\n", 4096, 26000), "Cannot write\n"},
+    };
+    const std::string in = mnt + "/in";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(in, c.file);
+        ASSERT_EQ(read_bytes(in), c.file);
+        std::ostringstream msg;
+        EXPECT_FALSE(swapcache_convert(in.c_str(), nullptr, msg));
+        EXPECT_EQ(msg.str(), c.message);
+        EXPECT_EQ(read_bytes(in), c.file);
+        EXPECT_FALSE(exists(in + "~"));
+    }
+}
+
+} // namespace
