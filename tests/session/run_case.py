@@ -25,10 +25,16 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
   === runs N                run the program N times one after the other in
                             the same HOME; the output and the exit status
                             are checked after each run, files after the last
+  === disk DIR SIZE         a small file system (tmpfs of SIZE, e.g. 16k)
+                            mounted at DIR in HOME ("." for HOME itself)
+                            before the files are placed, so that writes
+                            there run out of space; needs root: the case
+                            is skipped (status 77) otherwise
 
 Lines before the first section are comments; any other section kind is
 refused. Trailing blanks of every line are ignored in comparisons. A line
-"..." in an expected section matches any number of lines.
+"..." in an expected section matches any number of lines; in the expected
+output, "$HOME" stands for the run's HOME.
 
 The case fails on a difference (a unified diff is printed), on another exit
 status or a death by a signal, on a sanitizer report on standard error, and
@@ -48,7 +54,8 @@ import tempfile
 
 PROMPT = "Orvu>"
 KINDS = {"input", "output", "file", "datafile", "copy", "datacopy", "expect-file", "expect-absent", "exit",
-         "options", "program", "args", "env", "timeout", "runs"}
+         "options", "program", "args", "env", "timeout", "runs", "disk"}
+SKIPPED = 77
 
 
 def parse(path):
@@ -186,6 +193,7 @@ def main():
 
     tmp = tempfile.mkdtemp(prefix="orvu-session-")
     ok = True
+    mounts = []
     try:
         home = os.path.join(tmp, "home")
         data = os.path.join(tmp, "datadir")
@@ -195,6 +203,19 @@ def main():
         program, timeout, exit_expected, runs = "orvu", 60, 0, 1
         args, extra_env = [], {}
         stdin = b""
+        for s in sections:
+            if s["kind"] == "disk":
+                where = os.path.normpath(os.path.join(home, s["args"][0]))
+                os.makedirs(where, exist_ok=True)
+                if os.geteuid() != 0:
+                    print("skipped: mounting a small file system needs root")
+                    return SKIPPED
+                r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + s["args"][1], "tmpfs", where],
+                                   capture_output=True)
+                if r.returncode != 0:
+                    print("skipped: cannot mount a tmpfs here")
+                    return SKIPPED
+                mounts.append(where)
         for s in sections:
             k = s["kind"]
             if k in ("file", "datafile"):
@@ -262,7 +283,7 @@ def main():
                 out = out[pos:] if pos >= 0 else out
             for s in sections:
                 if s["kind"] == "output":
-                    exp, act = norm("\n".join(s["lines"])), norm(out)
+                    exp, act = norm("\n".join(s["lines"]).replace("$HOME", home)), norm(out)
                     if not match(exp, act):
                         report("output" if runs == 1 else f"output of run {run + 1}", exp, act)
                         ok = False
@@ -293,6 +314,8 @@ def main():
             print(problem)
             ok = False
     finally:
+        for m in reversed(mounts):
+            subprocess.run(["umount", m], capture_output=True)
         shutil.rmtree(tmp, ignore_errors=True)
     return 0 if ok else 1
 
