@@ -42,8 +42,10 @@ int read_indexed(int level, std::string& text)
 
 int macro_open_file(std::string_view name_in, int ch)
 {
-    std::string name = trim(name_in.substr(0, std::min<size_t>(name_in.size(), 256)));
-    if (name.empty()) return ST_ERROR;
+    // A name longer than its 256 columns is refused: cut, it would name
+    // another file.
+    std::string name = trim(name_in);
+    if (name.empty() || name.size() > 256) return ST_ERROR;
     if (try_open(name, ch)) return ST_OK;
     if (!is_blank(g_input.macro_path)) {
         std::string path = g_input.macro_path;

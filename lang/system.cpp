@@ -10,6 +10,7 @@
 #include "lang/channels.hpp"
 #include "lang/datadir.hpp"
 #include "lang/format.hpp"
+#include "lang/line_read.hpp"
 #include "lang/macro.hpp"
 #include "lang/msg.hpp"
 #include "lang/status.hpp"
@@ -29,10 +30,10 @@ int sys_page_file(const std::string& path)
             lines = 0;
             term_write(" Type Return to continue...");
             term_flush();
-            int c;
-            bool any = false;
-            while ((c = std::fgetc(stdin)) != EOF && c != '\n') any = true;
-            if (c == EOF && !any) break;   // end of standard input ends the paging
+            // End of standard input (or input that never ends a line) ends
+            // the paging.
+            std::string answer;
+            if (line_read(stdin, answer, 256).status != ST_OK) break;
         }
     }
     channel_close(CH_PAGER);
