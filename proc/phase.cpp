@@ -1,6 +1,8 @@
 #include "proc/phase.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "data/fft.hpp"
 #include "data/minim.hpp"
@@ -13,13 +15,59 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 
-void rotate(float* p, float angle)
+// cos and sin of the angle of every point of a line of n points, each
+// worked out as a lone point's would be, so one table serves a whole
+// command and gives the same words.
+struct PhaseTable {
+    std::vector<float> c, s;
+};
+
+PhaseTable phase_table(float ph0, float ph1, int32_t n)
 {
-    const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
-    const float re = p[0], im = p[1];
-    p[0] = c * re - s * im;
-    p[1] = s * re + c * im;
+    PhaseTable t;
+    if (n <= 0) return t;
+    t.c.resize(size_t(n));
+    t.s.resize(size_t(n));
+    const float a0 = ph0 * kDegToRad - ph1 * kDegToRad / 2;
+    if (ph1 == 0 || n == 1) {
+        // One point sits on the pivot itself.
+        const float angle = ph1 == 0 ? a0 : ph0 * kDegToRad;
+        const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
+        const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+        std::fill(t.c.begin(), t.c.end(), c);
+        std::fill(t.s.begin(), t.s.end(), s);
+        return t;
+    }
+    const float step = ph1 * kDegToRad;
+    for (int32_t i = 0; i < n; ++i) {
+        const float angle = a0 + step * static_cast<float>(i) / static_cast<float>(n - 1);
+        t.c[size_t(i)] = static_cast<float>(std::cos(static_cast<double>(angle)));
+        t.s[size_t(i)] = static_cast<float>(std::sin(static_cast<double>(angle)));
+    }
+    return t;
+}
+
+// Turns the n interleaved points of one line by the table.
+void rotate_line(float* data, const PhaseTable& t, int32_t n)
+{
+    const float* c = t.c.data();
+    const float* s = t.s.data();
+    for (int32_t i = 0; i < n; ++i) {
+        const float re = data[2 * i], im = data[2 * i + 1];
+        data[2 * i] = c[i] * re - s[i] * im;
+        data[2 * i + 1] = s[i] * re + c[i] * im;
+    }
+}
+
+// Turns every column point held by the row pair (re, im) by (c, s): the
+// F1 rotation done a row at a time instead of a column at a stride.
+void rotate_rows(float* re_row, float* im_row, float c, float s, int32_t len)
+{
+    for (int32_t j = 0; j < len; ++j) {
+        const float re = re_row[j], im = im_row[j];
+        re_row[j] = c * re - s * im;
+        im_row[j] = s * re + c * im;
+    }
 }
 
 // Applies line(data, ph0, ph1, n) to every row or every column.
@@ -45,28 +93,29 @@ void along_axis(float* data, int32_t rows, int32_t row_len, int axis, float* col
 
 void phase_correct(float* data, float ph0, float ph1, int32_t n)
 {
-    const float a0 = ph0 * kDegToRad - ph1 * kDegToRad / 2;
-    if (ph1 == 0 || n == 1) {
-        // One point sits on the pivot itself.
-        const float angle = ph1 == 0 ? a0 : ph0 * kDegToRad;
-        const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
-        const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
-        for (int32_t i = 0; i < n; ++i) {
-            const float re = data[2 * i], im = data[2 * i + 1];
-            data[2 * i] = c * re - s * im;
-            data[2 * i + 1] = s * re + c * im;
-        }
-        return;
-    }
-    const float step = ph1 * kDegToRad;
-    for (int32_t i = 0; i < n; ++i)
-        rotate(data + 2 * i, a0 + step * static_cast<float>(i) / static_cast<float>(n - 1));
+    rotate_line(data, phase_table(ph0, ph1, n), n);
 }
 
-void phase_correct_2d(float* data, int32_t rows, int32_t row_len, float ph0, float ph1, int axis, float* column)
+void phase_correct_2d(float* data, int32_t rows, int32_t row_len, float ph0, float ph1, int axis, float*)
 {
-    along_axis(data, rows, row_len, axis, column,
-               [&](float* line, int32_t words) { phase_correct(line, ph0, ph1, words / 2); });
+    if (axis == 2) {
+        const int32_t n = row_len / 2;
+        const PhaseTable t = phase_table(ph0, ph1, n);
+        for (int32_t r = 0; r < rows; ++r) {
+            rotate_line(data + int64_t(r) * row_len, t, n);
+            if (g_interrupt) return;
+        }
+    } else if (axis == 1) {
+        // Point k of every column is the row pair (2k, 2k+1); an odd last
+        // row has no partner and stays as it is.
+        const int32_t n = rows / 2;
+        const PhaseTable t = phase_table(ph0, ph1, n);
+        for (int32_t k = 0; k < n; ++k) {
+            float* re = data + int64_t(2 * k) * row_len;
+            rotate_rows(re, re + row_len, t.c[size_t(k)], t.s[size_t(k)], row_len);
+            if (g_interrupt) return;
+        }
+    }
 }
 
 void phase_hilbert_1d(float* data, float ph0, float ph1, int32_t n, float* buf, int32_t buf_words)

@@ -12,9 +12,10 @@
 void phase_correct(float* data, float ph0, float ph1, int32_t n);
 
 // phase_correct along one axis of a rows x row_len matrix: axis 2 every
-// row (row_len/2 points), axis 1 every column (rows/2 points), gathered
-// into column (at least rows words) and scattered back. Stops after the
-// current row or column when interrupted.
+// row (row_len/2 points), axis 1 every column (rows/2 points), turned a
+// row pair at a time in place; column is not used. The angles are worked
+// out once per call. Stops after the current row or row pair when
+// interrupted.
 void phase_correct_2d(float* data, int32_t rows, int32_t row_len, float ph0, float ph1, int axis, float* column);
 
 // Phases n real points through their Hilbert transform: the imaginary
