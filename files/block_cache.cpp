@@ -31,7 +31,16 @@ struct CacheBlock {
     std::unique_ptr<float[]> data;
 };
 
+constexpr size_t kFirstBuckets = 1024;
+
+// Usable from the start, before cache_init (tests, tools) and after it.
 struct CacheState {
+    CacheState()
+    {
+        buckets.assign(kFirstBuckets, nullptr);
+        oldest.newer = &newest;
+        newest.older = &oldest;
+    }
     // Files, newest first.
     std::list<std::unique_ptr<CacheFile>> files;
     // Open hashing on (handle, block number); the table doubles as blocks
@@ -49,8 +58,6 @@ struct CacheState {
 };
 
 CacheState g_cache;
-
-constexpr size_t kFirstBuckets = 1024;
 
 uint64_t cache_hash(int32_t handle, int32_t k)
 {
@@ -682,6 +689,14 @@ int cache_flush_all()
         if (st != CS_OK) return st;
     }
     return CS_OK;
+}
+
+std::vector<std::string> cache_flush_each()
+{
+    std::vector<std::string> failed;
+    for (auto& f : g_cache.files)
+        if (cache_flush_file(f->handle) != CS_OK) failed.push_back(f->name);
+    return failed;
 }
 
 int cache_close_file(int32_t& handle)

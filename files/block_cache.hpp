@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/cache_format.hpp"
 
@@ -32,6 +33,9 @@ int cache_find_joined(int32_t& handle, std::string_view name, int mode);
 int cache_close_file(int32_t& handle);
 int cache_flush_file(int32_t handle);
 int cache_flush_all();
+// At the end of the run: tries every file, and returns the names of those
+// whose changed blocks or header could not be written.
+std::vector<std::string> cache_flush_each();
 
 // Transfers between buf (the requested points, row-major, the last axis
 // fastest) and the file; indexes are 1-based and inclusive.

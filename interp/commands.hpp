@@ -42,3 +42,4 @@ std::span<const CommandRow> peak_table_commands();
 std::span<const CommandRow> peak_pick_commands();
 std::span<const CommandRow> integ_commands();
 std::span<const CommandRow> fit_commands();
+std::span<const CommandRow> getc_putc_commands();

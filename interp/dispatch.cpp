@@ -226,7 +226,12 @@ int interp_exit_dialog()
 
 void interp_shutdown(bool remove_journal)
 {
+    // Changed cache blocks go back first, so a failure is still told (and
+    // journalled) before the run ends.
+    for (const std::string& name : cache_flush_each()) {
+        msg_error("error in writing " + name);
+        sys_note_failure();
+    }
     journal_close(remove_journal);
     dbarray_close_all();
-    cache_flush_all();
 }

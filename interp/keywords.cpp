@@ -29,6 +29,7 @@ const TableFn kTables[] = {
     peak_pick_commands,
     integ_commands,
     fit_commands,
+    getc_putc_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

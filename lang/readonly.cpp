@@ -16,6 +16,7 @@ const TableFn kTables[] = {
     proc_readonly_vars,
     plot_readonly_vars,
     peak_readonly_vars,
+    files_readonly_vars,
 };
 
 } // namespace

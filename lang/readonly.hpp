@@ -32,3 +32,4 @@ std::span<const ReadOnlyVar> data_readonly_vars();
 std::span<const ReadOnlyVar> proc_readonly_vars();
 std::span<const ReadOnlyVar> plot_readonly_vars();
 std::span<const ReadOnlyVar> peak_readonly_vars();
+std::span<const ReadOnlyVar> files_readonly_vars();

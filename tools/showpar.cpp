@@ -131,9 +131,10 @@ std::string showpar_report(const unsigned char* block)
     return out;
 }
 
-std::string showpar_run(int argc, const char* const* argv)
+std::string showpar_run(int argc, const char* const* argv, int* status)
 {
     std::string out;
+    if (status) *status = 1;
     if (argc < 2) {
         append(out, "Usage: %s <filename>\n", argc > 0 && argv[0] ? argv[0] : "showpar");
         return out;
@@ -151,5 +152,6 @@ std::string showpar_run(int argc, const char* const* argv)
         append(out, "Cannot read parameter block of %s\n", name);
         return out;
     }
+    if (status) *status = 0;
     return showpar_report(block);
 }

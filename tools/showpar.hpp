@@ -29,5 +29,7 @@ std::tm showpar_date(const unsigned char* date, const unsigned char* time);
 
 // The listing of a whole block, one line per field, as printed.
 std::string showpar_report(const unsigned char* block);
-// The whole program on its arguments: the text it prints (always exit 0).
-std::string showpar_run(int argc, const char* const* argv);
+// The whole program on its arguments: the text it prints. status, when
+// given, becomes the exit status: 0 when the block was listed, 1 on every
+// failure (no name, a file that cannot be opened or is too short).
+std::string showpar_run(int argc, const char* const* argv, int* status = nullptr);

@@ -143,13 +143,23 @@ bool swapcache_convert(const char* from, const char* to, std::ostream& out)
     const std::string target = to ? std::string(to) : std::string(from) + "~";
     // Truncating the output must never destroy the input it is read from.
     struct stat si, so;
-    if (::fstat(in.fd, &si) == 0 && ::stat(target.c_str(), &so) == 0
-        && si.st_dev == so.st_dev && si.st_ino == so.st_ino) {
+    if (::fstat(in.fd, &si) != 0) {
+        out << "Cannot open file: " << from << '\n';
+        return false;
+    }
+    if (::stat(target.c_str(), &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino) {
         out << "Cannot create file: " << target << '\n';
         return false;
     }
-    Fd outf(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664));
-    if (outf.fd < 0) {
+    // With one name the copy takes the input's place: it is a new file of
+    // our own and gets the input's permissions. A stale "~" name is removed
+    // first (a link planted there is dropped, never written through), and
+    // the copy is created exclusively.
+    const bool replacing = to == nullptr;
+    const mode_t mode = replacing ? (si.st_mode & 0777) : 0664;
+    if (replacing) ::unlink(target.c_str());
+    Fd outf(::open(target.c_str(), O_WRONLY | O_CREAT | (replacing ? O_EXCL : O_TRUNC), mode));
+    if (outf.fd < 0 || (replacing && ::fchmod(outf.fd, mode) != 0)) {
         out << "Cannot create file: " << target << '\n';
         return false;
     }

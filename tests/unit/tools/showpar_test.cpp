@@ -205,6 +205,26 @@ TEST(ShowparRun, MessagesOfEveryPath)
     std::fclose(f);
     const char* short_args[] = {"showpar", path.c_str(), "ignored"};
     EXPECT_EQ(showpar_run(3, short_args), "Cannot read parameter block of " + path + "\n");
+
+    // Every failure gives a non-zero exit status; a listed block gives 0.
+    struct Case {
+        int argc;
+        const char* const* argv;
+        int status;
+    } cases[] = {{1, none, 1}, {2, open_args, 1}, {3, short_args, 1}};
+    for (const Case& c : cases) {
+        int status = -1;
+        showpar_run(c.argc, c.argv, &status);
+        EXPECT_EQ(status, c.status) << c.argc;
+    }
+    f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const Bytes block(SHOWPAR_BLOCK_BYTES, 0);
+    std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+    int status = -1;
+    showpar_run(2, short_args, &status);
+    EXPECT_EQ(status, 0);
     std::remove(path.c_str());
 }
 

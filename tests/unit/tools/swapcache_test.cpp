@@ -234,6 +234,34 @@ TEST_F(SwapcacheTest, OutputThatCannotBeMade)
     EXPECT_EQ(read_bytes(path("in")), in);
 }
 
+// With one name the converted file keeps the input's permissions, and the
+// "~" file is made new: a symbolic link standing under that name is
+// dropped, never written through.
+TEST_F(SwapcacheTest, OneNameKeepsPermissionsAndMakesItsOwnCopy)
+{
+    Bytes in = make_file("HeaderSize   = 4096\n", 4096, 16);
+    for (mode_t mode : {0600, 0640, 0755}) {
+        write_bytes(path("p"), in);
+        ASSERT_EQ(::chmod(path("p").c_str(), mode), 0);
+        std::ostringstream msg;
+        ASSERT_TRUE(swapcache_convert(path("p").c_str(), nullptr, msg)) << msg.str();
+        struct stat st;
+        ASSERT_EQ(::stat(path("p").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+    }
+
+    write_bytes(path("in"), in);
+    const Bytes victim = {'k', 'e', 'e', 'p'};
+    write_bytes(path("victim"), victim);
+    ASSERT_EQ(::chmod(path("victim").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink(path("victim").c_str(), path("in~").c_str()), 0);
+    std::ostringstream msg;
+    EXPECT_TRUE(swapcache_convert(path("in").c_str(), nullptr, msg)) << msg.str();
+    EXPECT_EQ(read_bytes(path("victim")), victim);
+    EXPECT_EQ(read_bytes(path("in")), expected_swap(in, 4096, 4096));
+    EXPECT_FALSE(exists(path("in~")));
+}
+
 TEST(SwapcacheUsage, NamesTheProgram)
 {
     std::ostringstream msg;

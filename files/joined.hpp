@@ -1,0 +1,37 @@
+// The joined file: the blocked file that JOIN or NEWFILEC made current, and
+// the working copy of its header values that the $C_ variables report.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "data/spectral.hpp"
+
+struct JoinedFile {
+    int32_t c_joined = 0;            // cache handle, 0 when none
+    int32_t c_dim = 0;
+    int32_t c_type = 0;              // itype bits
+    int32_t c_sizef1 = 1, c_sizef2 = 1, c_sizef3 = 1;
+    float c_offsf1 = 0, c_offsf2 = 0, c_offsf3 = 0;
+    float c_specwf1 = SPECW_DEFAULT, c_specwf2 = SPECW_DEFAULT, c_specwf3 = SPECW_DEFAULT;
+    float c_freq = 400;
+    float c_freq1 = 400, c_freq2 = 400, c_freq3 = 400;
+    float c_absmax = 0;
+    std::string c_name = "no_name";
+    std::string c_header;            // value of the last GETHEADER / PUTHEADER
+};
+extern JoinedFile g_joined;
+
+// Fills the header values from an open cache file; the cache status.
+int joined_load_params(int32_t handle);
+
+// Sizes, widths, offsets and frequencies of axis 1..3 of the joined file.
+int32_t joined_size(int axis);
+float joined_specw(int axis);
+float joined_offset(int axis);
+float joined_freq(int axis);
+
+// Along a complex axis of the joined file (by its Type bits) a part starts
+// on a real value and ends on an imaginary one: low is raised to odd, high
+// lowered to even. Axis 1..2 of a 2D file, 1..3 of a 3D file.
+void cache_align_complex_2d(int& low, int& high, int axis, int type);
+void cache_align_complex_3d(int& low, int& high, int axis, int type);
