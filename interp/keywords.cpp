@@ -22,6 +22,7 @@ const TableFn kTables[] = {
     apod_commands,
     phase_commands,
     smooth_commands,
+    simu_commands,
     cache_commands,
     plot_commands,
     maxent_commands,
