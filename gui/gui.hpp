@@ -13,6 +13,9 @@ struct GuiFlags {
 extern GuiFlags g_gui;
 
 struct DisplayWindows {
+    // Slot of the window of each display kind, 0 when off: [1] 1D, [2] 2D
+    // image, [3] contour, [10] 3D.
+    int window_ids[11] = {};
     int refresh = 0;       // the open displays need a redraw
     int slot_1d = 0;       // window slot of the 1D display
     int slot_2d = 0;       // window slot of the 2D image display
@@ -29,15 +32,56 @@ struct ZoomState {
 };
 extern ZoomState g_zoom;
 
-// Opens the X session; 1 when a display is available, else 0.
+// --- The X session ---
+// Opens the X session; 1 when a display is available, else 0 (after
+// printing why).
 int gui_open_session();
-void gui_main_loop();
-void gui_alert(std::string_view title, std::string_view text);
-// Input dialog titled "Orvu": returns 0 with the answer in value, 1 when cancelled.
-int gui_input_dialog(std::string_view prompt, std::string& value);
+// The toolkit loop with standard input as one of its sources; never returns.
+[[noreturn]] void gui_main_loop();
+// The gate: hands one command text (cut to 256 characters) to the
+// interpreter, or rings the bell while a local event loop waits.
+void gui_run_command(std::string_view text);
 void gui_busy_cursor_on();
 void gui_busy_cursor_off();
-void disp_set_cursor_all(int mode);   // 2 watch, 0 arrow, on every window in use
+
+// --- Dialogs (nothing but a message without a display) ---
+// Message box: 0 after "ok", 1 without a display.
+int box_message_show(std::string_view title, std::string_view text);
+// Input dialog: 0 with the answer in value (at most 256 characters), 1
+// when cancelled or without a display.
+int box_input_show(std::string_view title, std::string_view prompt, std::string& value);
+// The progress dialog of INITINPROGRESS / INPROGRESS in graphics mode.
+void box_progress_open(int total);
+void box_progress_step(int done);
+
+// --- Display windows (slots 1..9; 0 when none could be opened) ---
+int disp_open_1d_window(float width_cm, float height_cm, std::string_view title);
+// mode 1 2D image (always 512 x 512), 2 contour or stacked plot, 3 3D.
+int disp_open_2d_window(float width_cm, float height_cm, std::string_view title, int mode);
+void disp_close_window(int& slot);
+void disp_show(int slot);
+void disp_show_all();
+int disp_find_current_window(int dim);   // -1 when no window shows that dimension
+int disp_window_width(int slot);         // pixels; 0 for a free slot
+int disp_window_height(int slot);
+void draw_set_foreground(int slot, int colour);
+void draw_set_background(int slot, int colour);
+void draw_clear(int slot);
+void draw_line(int slot, float x1, float y1, float x2, float y2);
+void draw_polyline(int slot, int n, const float* x, const float* y);
+void draw_text(int slot, float x, float y, std::string_view text);
+// A colour-index image (bytes 0..64, rows of src_w), resampled to the window.
+void draw_image(int slot, int src_w, int src_h, const unsigned char* indices);
+void draw_hook_noop();
+void draw_hook_window_noop(int slot1, int slot2, int flag);
+void disp_set_cursor(int slot, int mode);   // 0 arrow, 1 crosshair, 2 watch
+void disp_set_cursor_all(int mode);         // on every window named in window_ids
+int disp_pointer_position(int slot, float& x, float& y);
+int disp_pointer_buttons(int slot);
+void disp_freeze_window(int slot);
+// FREEZE's worker: kind 1..4; the kind becomes 0 when nothing was frozen.
+void disp_freeze_by_type(int& kind);
+
 void disp_refresh_all();
 // Drawing hooks; without a display they do nothing.
 void draw_clear(int slot);
@@ -49,6 +93,3 @@ void box_zoom_reset_readout();
 // The names that CONFIG and $CONFIG_WIN / $CONFIG_PLOT report.
 std::string disp_graphics_name();
 std::string plot_driver_name();
-// The progress dialog of INITINPROGRESS / INPROGRESS in graphics mode.
-void box_progress_open(int total);
-void box_progress_step(int done);

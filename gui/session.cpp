@@ -1,27 +1,192 @@
+// The X session: the connection, the toolkit loop with standard input as
+// one of its sources, the gate's hooks, the busy cursor and the one local
+// event loop that every wait for the user goes through.
+// gui.hpp before the X headers: Xutil.h defines ZoomState as a macro.
 #include "gui/gui.hpp"
 
-GuiFlags g_gui;
-DisplayWindows g_windows;
-ZoomState g_zoom;
+#include <unistd.h>
 
-// No X session is opened yet: the program runs with the terminal alone.
-int gui_open_session()
+#include <Xm/Xm.h>
+#include <Xm/Protocols.h>
+
+#include <cerrno>
+#include <string>
+
+#include "gui/gate.hpp"
+#include "gui/x_session.hpp"
+#include "interp/dispatch.hpp"
+#include "lang/input.hpp"
+#include "lang/interrupt.hpp"
+#include "lang/journal.hpp"
+#include "lang/msg.hpp"
+#include "lang/startup.hpp"
+#include "lang/system.hpp"
+
+GuiSession g_session;
+
+void gui_close_all_boxes();
+
+namespace {
+
+int gate_execute(std::string_view line) { return execute_command(line); }
+void gate_bell()
 {
-    g_gui.dialog_mode = 0;
-    return 0;
+    if (g_session.display) XBell(g_session.display, 100);
+}
+void gate_quit() { sys_exit(0); }
+
+// Every complete line read so far is one command, typed at the terminal:
+// dialog mode is off while it runs.
+void run_typed_lines(bool partial)
+{
+    std::string line;
+    while (input_take_stdin_line(line, partial)) {
+        g_journal.printed = 1;
+        g_gui.dialog_mode = 0;
+        gui_run_command(line);
+        g_gui.dialog_mode = 1;
+    }
 }
 
-void gui_main_loop() {}
-void gui_alert(std::string_view, std::string_view) {}
-int gui_input_dialog(std::string_view, std::string&) { return 1; }
-void gui_busy_cursor_on() {}
-void gui_busy_cursor_off() {}
-void disp_set_cursor_all(int) {}
+// The end of standard input ends the run as the terminal loop does, once
+// no local loop waits for the user.
+void end_of_input_if_free()
+{
+    if (!g_session.stdin_ended || g_gate.busy) return;
+    run_typed_lines(true);
+    main_end_of_input();
+}
+
+void on_stdin_input(XtPointer, int*, XtInputId*)
+{
+    char buf[4096];
+    ssize_t n = ::read(0, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        // A closed or broken descriptor stays readable for ever: stop
+        // watching it.
+        XtRemoveInput(g_session.stdin_id);
+        g_session.stdin_id = 0;
+        g_session.stdin_ended = true;
+        end_of_input_if_free();
+        return;
+    }
+    input_feed_stdin(std::string_view(buf, (size_t)n));
+    run_typed_lines(false);
+}
+
+void on_toplevel_close(Widget, XtPointer, XtPointer) { gui_close_all_boxes(); }
+
+// Control-C does not wake the toolkit: look at the flag now and then.
+void poll_tick(XtPointer data, XtIntervalId*)
+{
+    *(XtIntervalId*)data = 0;
+}
+
+} // namespace
+
+void gui_no_display_message() { term_line("Orvu cannot open the display on X server"); }
+
+int gui_open_session()
+{
+    // A test driver may have put its own executor in front of the interpreter.
+    if (!g_gate.hooks.execute) g_gate.hooks.execute = gate_execute;
+    if (!g_gate.hooks.bell) g_gate.hooks.bell = gate_bell;
+    if (!g_gate.hooks.quit) g_gate.hooks.quit = gate_quit;
+    Display* probe = XOpenDisplay(nullptr);
+    if (!probe) {
+        term_line(std::string("Orvu cannot open the display on X server ") + XDisplayName(nullptr));
+        g_gui.dialog_mode = 0;
+        return 0;
+    }
+    XCloseDisplay(probe);
+    g_gui.active = 1;
+    g_gui.dialog_mode = 1;
+
+    static char name[] = "orvu";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    Arg args[2];
+    XtSetArg(args[0], XmNallowShellResize, True);
+    XtSetArg(args[1], XmNgeometry, "+1+1");
+    g_session.toplevel = XtAppInitialize(&g_session.app_context, "DArare", nullptr, 0, &argc, argv, nullptr, args, 2);
+    g_session.display = XtDisplay(g_session.toplevel);
+    XtVaSetValues(g_session.toplevel, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    Atom del = XmInternAtom(g_session.display, (char*)"WM_DELETE_WINDOW", False);
+    XmAddWMProtocolCallback(g_session.toplevel, del, on_toplevel_close, nullptr);
+
+    g_session.title_bar = nullptr;
+    g_session.last_box_shell = nullptr;
+    g_session.toplevel_realised = 0;
+    g_boxes = BoxLists{};
+    g_gate.busy = 0;
+
+    input_set_raw_stdin(true);
+    g_session.stdin_id = XtAppAddInput(g_session.app_context, 0, (XtPointer)XtInputReadMask, on_stdin_input, nullptr);
+    disp_init_display();
+    return 1;
+}
+
+void gui_main_loop()
+{
+    for (;;) {
+        XtAppProcessEvent(g_session.app_context, XtIMAll);
+        end_of_input_if_free();
+    }
+}
+
+bool gui_wait_until(bool (*done)(void*), void* data)
+{
+    int saved = g_gate.busy;
+    g_gate.busy = 1;
+    bool ok = true;
+    XtIntervalId tick = 0;
+    while (!done(data)) {
+        if (g_interrupt) {
+            ok = false;
+            break;
+        }
+        if (!tick) tick = XtAppAddTimeOut(g_session.app_context, 200, poll_tick, &tick);
+        XtAppProcessEvent(g_session.app_context, XtIMAll);
+    }
+    if (tick) XtRemoveTimeOut(tick);
+    g_gate.busy = saved;
+    return ok;
+}
+
+void gui_take_pending_events()
+{
+    if (!g_gui.active) return;
+    while (XtAppPending(g_session.app_context)) XtAppProcessEvent(g_session.app_context, XtIMAll);
+}
+
+namespace {
+
+void define_cursor(Widget w, Cursor c)
+{
+    if (w && XtIsRealized(w)) {
+        if (c) XDefineCursor(g_session.display, XtWindow(w), c);
+        else XUndefineCursor(g_session.display, XtWindow(w));
+    }
+}
+
+void busy_cursor(Cursor c)
+{
+    if (!g_gui.active) return;
+    if (g_session.toplevel_realised) define_cursor(g_session.toplevel, c);
+    for (void* s : g_boxes.realised) define_cursor((Widget)s, c);
+    for (void* s : g_boxes.forms) define_cursor((Widget)s, c);
+    XFlush(g_session.display);
+}
+
+} // namespace
+
+void gui_busy_cursor_on() { busy_cursor(g_disp.watch_cursor); }
+void gui_busy_cursor_off() { busy_cursor(0); }
+
 void disp_refresh_all() {}
 void draw_clear(int) {}
 void disp_show_1d(int, int, const float*, float&, float, int, float, int) {}
 void disp_show_2d_image(int, int, int, const float*, float&, float, int, int, int, int, int, int, int) {}
 void box_zoom_reset_readout() {}
 std::string disp_graphics_name() { return "X Windows 11"; }
-void box_progress_open(int) {}
-void box_progress_step(int) {}

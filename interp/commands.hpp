@@ -44,3 +44,4 @@ std::span<const CommandRow> peak_pick_commands();
 std::span<const CommandRow> integ_commands();
 std::span<const CommandRow> fit_commands();
 std::span<const CommandRow> getc_putc_commands();
+std::span<const CommandRow> gui_commands();

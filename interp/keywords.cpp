@@ -31,6 +31,7 @@ const TableFn kTables[] = {
     integ_commands,
     fit_commands,
     getc_putc_commands,
+    gui_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

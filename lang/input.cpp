@@ -1,5 +1,9 @@
 #include "lang/input.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -29,10 +33,47 @@ std::string input_clean(std::string_view s)
 
 namespace {
 
+// Standard input read straight from descriptor 0 (with a display, where the
+// event loop watches the descriptor and stdio must not hold bytes back):
+// the bytes read that no line has taken yet.
+struct RawStdin {
+    bool on = false;
+    bool failed = false;
+    std::string pending;
+    size_t pos = 0;
+} g_raw;
+
+// A line from the bytes the event loop read (with a display).
+int read_raw_line(std::string& out, bool& cut)
+{
+    term_flush();
+    std::string s;
+    int c;
+    bool any = false;
+    cut = false;
+    while ((c = input_getc()) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (s.size() < 256) s += (char)c;
+        else if (c != ' ' && c != '\r') cut = true;
+    }
+    if (!any) {
+        if (g_raw.failed) {
+            g_raw.failed = false;
+            return ST_ERROR;
+        }
+        g_input.stdin_ended = true;
+        return ST_END_MACRO;
+    }
+    out = s;
+    return ST_OK;
+}
+
 // One line of standard input. 0, 10 at the end, 1 on error. cut tells
 // that the line went on past 256 characters.
 int read_stdin_line(std::string& out, bool& cut)
 {
+    if (g_raw.on) return read_raw_line(out, cut);
     term_flush();
     std::string s, part;
     cut = false;
@@ -71,6 +112,45 @@ void undo_climb(int climbed, std::string saved[])
 }
 
 } // namespace
+
+int input_getc()
+{
+    if (!g_raw.on) return std::fgetc(stdin);
+    if (g_raw.pos >= g_raw.pending.size()) {
+        char buf[4096];
+        ssize_t n;
+        do n = ::read(0, buf, sizeof buf);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            g_raw.failed = n < 0;
+            return EOF;
+        }
+        g_raw.pending.assign(buf, (size_t)n);
+        g_raw.pos = 0;
+    }
+    return (unsigned char)g_raw.pending[g_raw.pos++];
+}
+
+void input_set_raw_stdin(bool on) { g_raw.on = on; }
+
+void input_feed_stdin(std::string_view bytes)
+{
+    g_raw.pending.erase(0, g_raw.pos);
+    g_raw.pos = 0;
+    g_raw.pending.append(bytes);
+}
+
+bool input_take_stdin_line(std::string& line, bool partial)
+{
+    size_t nl = g_raw.pending.find('\n', g_raw.pos);
+    if (nl == std::string::npos) {
+        if (!partial || g_raw.pos >= g_raw.pending.size()) return false;
+        nl = g_raw.pending.size();
+    }
+    line = g_raw.pending.substr(g_raw.pos, nl - g_raw.pos);
+    g_raw.pos = std::min(nl + 1, g_raw.pending.size());
+    return true;
+}
 
 void input_set_prompt(std::string_view text)
 {
@@ -263,7 +343,7 @@ int param_get_string(std::string& value)
             if (g_prompts.count == 0) param_push_prompt("Enter Value :");
             if (g_gui.dialog_mode) {
                 std::string answer = trim_right(value);
-                status = gui_input_dialog(g_prompts.lines[g_prompts.count - 1], answer);
+                status = box_input_show("Orvu", g_prompts.lines[g_prompts.count - 1], answer);
                 if (status == ST_OK) value = answer;
             } else {
                 for (int i = 0; i < g_prompts.count; ++i) msg_print(g_prompts.lines[i]);

@@ -53,5 +53,15 @@ int input_read_string_default(std::string& value);
 void input_set_prompt(std::string_view text);
 void input_show_prompt(int mode);
 
+// Standard input, one character at a time (EOF at its end); every reader
+// of the terminal goes through it.
+int input_getc();
+// With a display: descriptor 0 is read directly, in whatever pieces the
+// event loop gets; input_take_stdin_line hands out each complete line
+// (partial: also an unfinished last one), without its newline.
+void input_set_raw_stdin(bool on);
+void input_feed_stdin(std::string_view bytes);
+bool input_take_stdin_line(std::string& line, bool partial);
+
 // Control characters and DEL become blanks.
 std::string input_clean(std::string_view s);

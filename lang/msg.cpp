@@ -31,7 +31,7 @@ void msg_print_cstring(const char* text) { msg_print(text ? text : ""); }
 void msg_error(std::string_view text)
 {
     if (g_gui.dialog_mode) {
-        gui_alert("Error", trim_right(text));
+        box_message_show("Error", trim_right(text));
         return;
     }
     msg_print("***" + std::string(text));

@@ -44,6 +44,16 @@ void set_defaults()
 
 } // namespace
 
+void main_end_of_input()
+{
+    // End of standard input (or a terminal that can no longer be read): the
+    // run ends as EXIT would with the default answer, so the journal is
+    // removed and the next run in this HOME can start.
+    term_line("");
+    interp_shutdown(true);
+    sys_exit(sys_run_status());
+}
+
 void main_program()
 {
     std::string home = trim_right(sys_get_home());
@@ -83,16 +93,8 @@ void main_program()
     }
     for (;;) {
         int status = input_read_line(0);
-        if (status != ST_OK) {
-            // End of standard input (or a terminal that can no longer be
-            // read): the run ends as EXIT would with the default answer, so
-            // the journal is removed and the next run in this HOME can
-            // start. Running the old buffer again would repeat the last
-            // command.
-            term_line("");
-            interp_shutdown(true);
-            sys_exit(sys_run_status());
-        }
+        // Running the old buffer again would repeat the last command.
+        if (status != ST_OK) main_end_of_input();
         std::string line = g_input.line;
         line.resize(256, ' ');
         status = execute_command(line);

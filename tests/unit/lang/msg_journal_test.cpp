@@ -69,11 +69,13 @@ TEST_F(Messages, LongMessagesAreCut)
     EXPECT_EQ(journal(), " ;" + std::string(256, 'x') + "\n");
 }
 
-TEST_F(Messages, DialogModeErrorWritesNothing)
+TEST_F(Messages, DialogModeErrorGoesToTheMessageBox)
 {
+    // Without a display the box can only say so; the error text itself is
+    // neither printed nor journaled.
     g_gui.dialog_mode = 1;
     std::string out = capture_stdout([] { msg_error("Syntax error."); });
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "Orvu cannot open the display on X server\n");
     EXPECT_EQ(journal(), "");
 }
 

@@ -1,0 +1,77 @@
+#include "gui/gate.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "gui/gui.hpp"
+#include "lang/status.hpp"
+
+GuiFlags g_gui;
+DisplayWindows g_windows;
+ZoomState g_zoom;
+GuiGate g_gate;
+BoxLists g_boxes;
+
+void gui_run_command(std::string_view text)
+{
+    if (g_gate.busy) {
+        if (g_gate.hooks.bell) g_gate.hooks.bell();
+        return;
+    }
+    std::string line(text.substr(0, std::min<size_t>(text.size(), GATE_TEXT_MAX)));
+    if (!g_gate.hooks.execute) return;
+    int status = g_gate.hooks.execute(line);
+    if (status == ST_QUIT && g_gate.hooks.quit) g_gate.hooks.quit();
+}
+
+void BoxLists::add_box(void* shell, int& x, int& y)
+{
+    x = 50 * placement + 1;
+    y = 81;
+    placement += 1;
+    shells.push_back(shell);
+}
+
+bool BoxLists::realise(void* shell)
+{
+    if (std::find(realised.begin(), realised.end(), shell) != realised.end()) return true;
+    if ((int)realised.size() >= REALISED_BOX_MAX) return false;
+    realised.push_back(shell);
+    return true;
+}
+
+void BoxLists::unrealise(void* shell)
+{
+    auto it = std::find(realised.begin(), realised.end(), shell);
+    if (it != realised.end()) realised.erase(it);
+    placement -= 1;
+}
+
+bool BoxLists::add_form(void* shell)
+{
+    if ((int)forms.size() >= FORM_OPEN_MAX) return false;
+    forms.push_back(shell);
+    return true;
+}
+
+void BoxLists::remove_form(void* shell)
+{
+    auto it = std::find(forms.begin(), forms.end(), shell);
+    if (it != forms.end()) forms.erase(it);
+}
+
+void BoxLists::clear_boxes()
+{
+    shells.clear();
+    realised.clear();
+    placement = 0;
+}
+
+ProgressBar gui_progress_bar(int done, int total)
+{
+    // No steps announced: nothing to measure against, and no division.
+    if (total <= 0) return {0, false};
+    float bar = (float)done / (float)total * (float)PROGRESS_BAR_WIDTH;
+    int width = bar <= 0.0f ? 0 : bar >= (float)PROGRESS_BAR_WIDTH ? PROGRESS_BAR_WIDTH : (int)bar;
+    return {width, bar == (float)PROGRESS_BAR_WIDTH};
+}

@@ -1,0 +1,72 @@
+// Private to gui/: the X state of the run. Nothing outside gui/ includes
+// this header, so X stays inside this folder.
+#pragma once
+#include "gui/gui.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Intrinsic.h>
+
+#include <string>
+
+#include "gui/colour_table.hpp"
+#include "gui/pixels.hpp"
+
+struct GuiSession {
+    Widget toplevel = nullptr;        // the title-bar shell, parent of every popup
+    XtAppContext app_context = nullptr;
+    Display* display = nullptr;
+    Widget title_bar = nullptr;       // row-column "menu_bar_titre"
+    Widget last_box_shell = nullptr;
+    int toplevel_realised = 0;
+    XtInputId stdin_id = 0;
+    bool stdin_ended = false;         // end of input seen, the run ends when nothing waits
+};
+extern GuiSession g_session;
+
+struct WindowSlot {
+    int kind = 0;          // 0 free, 1 a 1D window, 2 a 2D image, contour or 3D window
+    int window_type = 0;   // 1, 21, 22 or 3
+    Widget shell = nullptr;
+    Widget drawing_area = nullptr;
+    Window window = 0;
+    Pixmap pixmap = 0;
+    GC gc = nullptr;
+    int background_index = COLOUR_BACKGROUND;
+    int width = 0, height = 0;
+};
+
+struct DisplayContext {
+    int screen = 0;
+    int depth = 0;
+    Visual* visual = nullptr;
+    Colormap colormap = 0;
+    float px_per_cm_x = 0.0f, px_per_cm_y = 0.0f;
+    XFontStruct* font = nullptr;
+    Cursor arrow_cursor = 0, crosshair_cursor = 0, watch_cursor = 0;
+    unsigned long pixels[COLOUR_COUNT] = {};
+    int open_2d_count = 0;
+    int freeze_counters[4] = {1, 1, 1, 1};
+    WindowSlot slots[WINDOW_SLOT_MAX + 1];   // 1..9
+};
+extern DisplayContext g_disp;
+
+// The one local event loop: takes toolkit events until done() holds, with
+// the gate closed meanwhile. false when it stopped on Control-C instead.
+bool gui_wait_until(bool (*done)(void*), void* data);
+// Gives pending events (exposes, input) a turn without waiting.
+void gui_take_pending_events();
+
+void disp_init_display();
+// Builds the colour table and recolours the cursors (mode 1 at start-up).
+void color_setup_table(int mode);
+// Standard text of a window that could not open.
+void gui_no_display_message();
+
+// Button boxes (boxes.cpp). The row-column that holds the buttons, or null
+// when no more boxes can be made.
+Widget gui_create_button_box(const std::string& title);
+// status 1 when the label is empty.
+int gui_add_command_button(Widget box, const std::string& label, const std::string& command);
+void gui_add_box_separator(Widget box);
+void gui_realize_title_bar();
+void gui_close_all_boxes();

@@ -1,0 +1,467 @@
+#!/usr/bin/env python3
+"""GUI tests: the real program on its own Xvfb server.
+
+Each test starts Xvfb on a free display number (the server picks it and
+reports it through -displayfd), no window manager, runs the program with
+DISPLAY set, a fresh HOME and data directory, feeds standard input one
+line at a time and waits for the output it expects. Windows are found by
+name and read with tests/gui/xprobe (our own X client: window trees,
+pixels as RGB, the window manager's close message); clicks and typing go
+through xdotool.
+
+  gui_tests.py --bindir DIR --srcdir DIR TEST
+"""
+import argparse
+import array
+import fcntl
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+WAIT = 15.0   # seconds for anything to appear; generous for a loaded CI machine
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+class Session:
+    def __init__(self, bindir, program="orvu", screens=("1280x1024x24",), screen=0, fill=False):
+        self.bindir = bindir
+        self.tmp = tempfile.mkdtemp(prefix="orvu-gui-")
+        self.home = os.path.join(self.tmp, "home")
+        self.data = os.path.join(self.tmp, "data")
+        os.makedirs(self.home)
+        os.makedirs(self.data)
+        self.xvfb = None
+        self.proc = None
+        self.out = ""
+        self.mark = 0
+        self.lock = threading.Lock()
+        self._start_server(screens)
+        self.display = ":%d.%d" % (self.number, screen)
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, ORVU_DATADIR=self.data)
+        self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
+        self.env.pop("XAUTHORITY", None)
+        self.filler = None
+        if fill:
+            # Another client that has taken every free colour cell.
+            self.filler = subprocess.Popen([os.path.join(bindir, "tests", "xprobe"), "fill"], env=self.env,
+                                           stdout=subprocess.PIPE)
+            check(self.filler.stdout.readline().strip() == b"full", "the colormap was not filled")
+        self._start_program(program)
+
+    def _start_server(self, screens):
+        r, w = os.pipe()
+        args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-dpi", "90", "-noreset"]
+        for i, s in enumerate(screens):
+            args += ["-screen", str(i), s]
+        self.xvfb = subprocess.Popen(args, pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                     stderr=open(os.path.join(self.tmp, "xvfb.log"), "w"))
+        os.close(w)
+        text = b""
+        deadline = time.time() + WAIT
+        while not text.endswith(b"\n"):
+            if time.time() > deadline or self.xvfb.poll() is not None:
+                raise Failure("Xvfb did not start")
+            chunk = os.read(r, 32)
+            if not chunk:
+                raise Failure("Xvfb did not report its display")
+            text += chunk
+        os.close(r)
+        self.number = int(text.strip())
+
+    def _start_program(self, program):
+        self.proc = subprocess.Popen([os.path.join(self.bindir, program)], cwd=self.home, env=self.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=open(os.path.join(self.tmp, "stderr"), "w"))
+        threading.Thread(target=self._reader, daemon=True).start()
+        self.wait_output("Orvu>")
+
+    def _reader(self):
+        while True:
+            b = self.proc.stdout.read1(4096)
+            if not b:
+                return
+            with self.lock:
+                self.out += b.decode("latin-1")
+
+    def output(self):
+        with self.lock:
+            return self.out
+
+    def send(self, line):
+        """Sends one line; later waits look at the output from here on."""
+        self.mark = len(self.output())
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+
+    def wait_read(self, timeout=WAIT):
+        """Waits until the program has read everything sent so far."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            n = array.array("i", [0])
+            fcntl.ioctl(self.proc.stdin.fileno(), termios.FIONREAD, n)
+            if n[0] == 0:
+                return
+            time.sleep(0.02)
+        raise Failure("standard input not read")
+
+    def wait_output(self, text, timeout=WAIT):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if text in self.output()[self.mark:]:
+                return
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        raise Failure("no %r in the output:\n%s" % (text, self.output()[self.mark:]))
+
+    def since_mark(self):
+        return self.output()[self.mark:]
+
+    def x(self, *args):
+        r = subprocess.run([os.path.join(self.bindir, "tests", "xprobe")] + [str(a) for a in args],
+                           env=self.env, capture_output=True, text=True, timeout=WAIT)
+        check(r.returncode == 0, "xprobe %s failed: %s" % (args, r.stderr))
+        return r.stdout
+
+    def find(self, name):
+        return [int(l) for l in self.x("find", name).split()]
+
+    def wait_window(self, name, timeout=WAIT):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            ids = self.find(name)
+            if ids:
+                return ids[0]
+            time.sleep(0.05)
+        raise Failure("no window %r" % name)
+
+    def wait_gone(self, name, timeout=WAIT):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if not self.find(name):
+                return
+            time.sleep(0.05)
+        raise Failure("window %r still there" % name)
+
+    def geom(self, wid):
+        x, y, w, h, _ = (int(v) for v in self.x("geom", wid).split())
+        return x, y, w, h
+
+    def leaves(self, wid):
+        """The viewable windows inside wid that have no children, as
+        (id, x, y, w, h) in root coordinates, top to bottom and left to
+        right."""
+        rows = [[int(v) for v in l.split()] for l in self.x("tree", wid).splitlines()]
+        out = []
+        for i, r in enumerate(rows):
+            if i + 1 < len(rows) and rows[i + 1][0] > r[0]:
+                continue
+            out.append(tuple(r[1:]))
+        return sorted(out, key=lambda l: (l[2], l[1]))
+
+    def click(self, leaf):
+        _, x, y, w, h = leaf
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"],
+                       env=self.env, check=True, timeout=WAIT)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "20", text], env=self.env, check=True, timeout=WAIT)
+
+    def key(self, name):
+        subprocess.run(["xdotool", "key", name], env=self.env, check=True, timeout=WAIT)
+
+    def pixels(self, wid, x, y, w, h):
+        return [l.split() for l in self.x("pixels", wid, x, y, w, h).splitlines()]
+
+    def close(self):
+        status = None
+        if self.proc:
+            try:
+                self.proc.stdin.close()
+            except OSError:
+                pass
+            try:
+                status = self.proc.wait(timeout=WAIT)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.filler:
+            self.filler.kill()
+            self.filler.wait()
+        if self.xvfb:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=WAIT)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+        err = open(os.path.join(self.tmp, "stderr")).read() if self.proc else ""
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        return status, err
+
+
+# ---------------------------------------------------------------- tests
+
+def test_stdin_lines(s):
+    """With a display every complete line is one command however the bytes
+    arrive; the end of standard input ends the run as the terminal loop
+    does: the last unfinished line runs, and the journal goes as after
+    EXIT with the default answer."""
+    s.mark = len(s.output())
+    s.proc.stdin.write(b"PRINT one\nPRINT tw")
+    s.proc.stdin.flush()
+    s.wait_output(" one")
+    s.wait_read()
+    check(" tw" not in s.since_mark(), "a partial line ran:\n" + s.since_mark())
+    s.proc.stdin.write(b"o\nPRINT $CONFIG_GRAPH\n")
+    s.proc.stdin.flush()
+    s.wait_output(" two")
+    s.wait_output(" 1")
+    s.proc.stdin.write(b"PRINT last")
+    s.proc.stdin.flush()
+    s.proc.stdin.close()
+    check(s.proc.wait(timeout=WAIT) == 0, "exit status at the end of the input")
+    s.wait_output(" last")
+    check(not os.path.exists(os.path.join(s.home, "orvu.log")), "journal kept")
+
+
+def test_boxes(s):
+    """Boxes open at their places, one after the other; their buttons run
+    their commands; a closed box frees its place; CLOSEBUTTON removes all."""
+    s.send("BUTTONBOX Tools Fit 'print fit' separator Show 'print show' *")
+    bar = s.wait_window("orvu")
+    check(s.geom(bar)[:2] == (1, 1), "title bar at %s" % (s.geom(bar),))
+    check(not s.find("Tools"), "the box is shown before its title button is pressed")
+    s.click(s.leaves(bar)[0])
+    tools = s.wait_window("Tools")
+    check(s.geom(tools)[:2] == (1, 81), "first box at %s" % (s.geom(tools),))
+    buttons = s.leaves(tools)
+    # Fit, the five separators, Show; the etched one in the middle.
+    check(len(buttons) == 7, "box holds %d widgets" % len(buttons))
+    heights = [b[4] for b in buttons]
+    check(heights[1:6] == [1, 1, 2, 1, 1] and min(heights[0], heights[6]) > 10,
+          "not two buttons around an etched separator: %s" % buttons)
+    s.mark = len(s.output())
+    s.click(buttons[0])
+    s.wait_output(" fit")
+    s.click(buttons[6])
+    s.wait_output(" show")
+
+    s.send("BUTTONBOX Two A 'print a' *")
+    s.wait_output("Orvu>")
+    s.click(s.leaves(bar)[1])
+    two = s.wait_window("Two")
+    check(s.geom(two)[:2] == (51, 81), "second box at %s" % (s.geom(two),))
+    # Pressing the title again keeps one window.
+    s.click(s.leaves(bar)[1])
+    s.x("close", tools)
+    s.wait_gone("Tools")
+    s.send("BUTTONBOX Three B 'print b' *")
+    s.wait_output("Orvu>")
+    s.click(s.leaves(bar)[2])
+    three = s.wait_window("Three")
+    check(s.geom(three)[:2] == (51, 81), "box after a close at %s" % (s.geom(three),))
+    check(len(s.find("Two")) == 1, "two windows for one box")
+    # The closed box can be shown again from the title bar.
+    s.click(s.leaves(bar)[0])
+    s.wait_window("Tools")
+
+    s.send("CLOSEBUTTON")
+    s.wait_output("Orvu>")
+    for name in ("orvu", "Tools", "Two", "Three"):
+        s.wait_gone(name)
+    s.send("BUTTONBOX Again C 'print c' *")
+    bar = s.wait_window("orvu")
+    s.click(s.leaves(bar)[0])
+    check(s.geom(s.wait_window("Again"))[:2] == (1, 81), "first place after CLOSEBUTTON")
+
+
+def click_ok(s, dialog):
+    # The "ok" button is the lowest, leftmost widget of the dialog.
+    leaves = sorted(s.leaves(dialog), key=lambda l: (-l[2], l[1]))
+    s.click(leaves[0])
+
+
+def test_error_box(s):
+    """An error from a button is shown in an "Error" box, not printed; the
+    gate is closed while the box waits."""
+    s.send("BUTTONBOX Err Bad 'freeze 3' *")
+    bar = s.wait_window("orvu")
+    s.click(s.leaves(bar)[0])
+    box = s.wait_window("Err")
+    s.mark = len(s.output())
+    s.click(s.leaves(box)[0])
+    err = s.wait_window("Error")
+    s.send("PRINT dropped")
+    s.wait_read()
+    click_ok(s, err)
+    s.wait_gone("Error")
+    s.wait_output("Error in processing command : FREEZE")
+    s.send("PRINT after")
+    s.wait_output(" after")
+    out = s.output()
+    check("Error in reading." not in out, "the error was printed:\n" + out)
+    check(" dropped" not in out, "a line typed while the box waited ran:\n" + out)
+
+
+def test_input_dialog(s):
+    """A parameter missing from a button's command is asked for in a dialog."""
+    s.send("BUTTONBOX Ask Say print *")
+    bar = s.wait_window("orvu")
+    s.click(s.leaves(bar)[0])
+    box = s.wait_window("Ask")
+    s.mark = len(s.output())
+    s.click(s.leaves(box)[0])
+    dialog = s.wait_window("Orvu")
+    leaves = s.leaves(dialog)
+    field = max(leaves, key=lambda l: l[3] if l[4] < 60 else 0)
+    s.click(field)
+    s.type("typed_word")
+    click_ok(s, dialog)
+    s.wait_gone("Orvu")
+    s.wait_output(" typed_word")
+
+
+def test_progress(s):
+    """The progress bar is 150 pixels long at 2 of 4 and closes at 4."""
+    s.send("INITINPROGRESS 4")
+    s.wait_output("Orvu>")
+    dialog = s.wait_window("In Progress ...")
+    s.send("INPROGRESS 2")
+    s.wait_output("Orvu>")
+    bar = [l for l in s.leaves(dialog) if l[3] == 300 and l[4] == 10]
+    check(len(bar) == 1, "no 300 x 10 bar in %s" % s.leaves(dialog))
+    rows = s.pixels(bar[0][0], 0, 0, 300, 10)
+    for row in rows:
+        filled = [p == "000001" for p in row]
+        check(filled == [True] * 150 + [False] * 150, "bar row %s" % row)
+    s.send("INPROGRESS 4")
+    s.wait_output("Orvu>")
+    s.wait_gone("In Progress ...")
+
+
+def test_windows(s):
+    """Window sizes, FREEZE titles and the window manager's close."""
+    for line, size in (("open1d 16.8 8.4 One", "587x293"), ("open2d 2 15 15 Cont", "525x525"),
+                       ("open2d 1 15 15 Img", "512x512")):
+        s.send(line)
+        s.wait_output(": " + size)
+    for name, size in (("One", (587, 293)), ("Cont", (525, 525)), ("Img", (512, 512))):
+        check(s.geom(s.wait_window(name))[2:] == size, "%s is %s" % (name, s.geom(s.wait_window(name))))
+    s.send("FREEZE 1")
+    s.wait_output("Orvu>")
+    s.send("FREEZE 1")
+    s.wait_output("Orvu>")
+    s.send("FREEZE 3")
+    s.wait_output("Orvu>")
+    for name in ("1D Display Frozen Number 1", "1D Display Frozen Number 2", "Contour Plot Frozen Number 1"):
+        s.wait_window(name)
+    s.send("FREEZE 4")
+    s.wait_output("***Error in reading.")
+    s.x("close", s.wait_window("One"))
+    s.wait_output("display off: disp1d")
+    s.wait_gone("One")
+    s.x("close", s.wait_window("Cont"))
+    s.wait_output("display off: cdisp2d")
+    s.wait_gone("Cont")
+    # The frozen copies stay, and go when their own window is closed.
+    s.wait_window("1D Display Frozen Number 2")
+    s.x("close", s.wait_window("1D Display Frozen Number 1"))
+    s.wait_gone("1D Display Frozen Number 1")
+    s.send("FREEZE 1")
+    s.wait_output("***Error in reading.")
+
+
+def image_pixels(s, want_class, want_depth):
+    cls, depth = (int(v) for v in s.x("visual").split())
+    check((cls, depth) == (want_class, want_depth), "visual class %d depth %d" % (cls, depth))
+    s.send("open2d 1 15 15 Img")
+    s.wait_output(": 512x512")
+    img = s.wait_window("Img")
+    s.send("image 1")
+    s.wait_output("image drawn")
+    # 2 x 2 source on 512 x 512: indices 0 and 15 above, 63 and 64 below.
+    want = {(10, 10): "ffef00", (300, 10): "ff0000", (10, 300): "00ff00", (511, 511): "ffffff",
+            (255, 255): "ffef00", (256, 256): "ffffff"}
+    area = s.leaves(img)[0][0]
+    for (x, y), colour in want.items():
+        got = s.pixels(area, x, y, 1, 1)[0][0]
+        check(got == colour, "pixel %d,%d is %s, not %s" % (x, y, got, colour))
+
+
+def test_image_depth24(s):
+    """A drawn image's colours on the 24-bit TrueColor screen."""
+    image_pixels(s, 4, 24)
+
+
+def test_image_depth8(s):
+    """The same image on an 8-bit PseudoColor screen."""
+    image_pixels(s, 3, 8)
+
+
+def test_image_private_colormap(s):
+    """On an 8-bit screen whose colormap another client has filled, the
+    program's windows get a colormap of their own with the right colours."""
+    image_pixels(s, 3, 8)
+
+
+TESTS = {
+    "stdin_lines": (test_stdin_lines, {"ends": True}),
+    "boxes": (test_boxes, {}),
+    "error_box": (test_error_box, {}),
+    "input_dialog": (test_input_dialog, {}),
+    "progress": (test_progress, {}),
+    "windows": (test_windows, {"program": "tests/display_driver"}),
+    "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
+    "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
+                                         "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
+    "image_private_colormap": (test_image_private_colormap, {"program": "tests/display_driver",
+                                                             "screens": ("1024x768x8",), "fill": True}),
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bindir", required=True)
+    ap.add_argument("--srcdir", required=True)
+    ap.add_argument("test", choices=sorted(TESTS))
+    a = ap.parse_args()
+    fn, opts = TESTS[a.test]
+    opts = dict(opts)
+    ends = opts.pop("ends", False)
+    s = None
+    try:
+        s = Session(os.path.abspath(a.bindir), **opts)
+        fn(s)
+        if not ends:
+            s.send("EXIT")
+            s.send("n")
+        status, err = s.close()
+        s = None
+        check(status == 0, "exit status %s" % status)
+        for line in err.splitlines():
+            check("runtime error" not in line and "Sanitizer" not in line, "sanitizer report:\n" + err)
+    except (Failure, OSError, subprocess.SubprocessError) as e:
+        print("FAIL:", e)
+        if s:
+            print("output:\n" + s.output())
+            s.close()
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
