@@ -1,6 +1,9 @@
 #include "data/work_area.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,14 @@ WorkArea g_work;
 
 namespace {
 
-std::vector<float> g_words;
+// The work array comes from calloc: a block this large is mapped straight
+// from the OS as zero pages, so words never touched cost neither time nor
+// memory (all-zero bits are 0.0f).
+struct FreeWords {
+    void operator()(float* p) const { std::free(p); }
+};
+std::unique_ptr<float[], FreeWords> g_words;
+int64_t g_words_size = 0;
 std::vector<float> g_work_vector;
 std::vector<float> g_window;
 
@@ -83,13 +93,15 @@ int64_t area_capacity(int dim)
 
 void area_init()
 {
-    if (g_words.empty()) {
-        g_words.assign((size_t)(mem_1d() + mem_2d() + mem_max()), 0.0f);
+    if (!g_words) {
+        g_words_size = mem_1d() + mem_2d() + mem_max();
+        g_words.reset(static_cast<float*>(std::calloc((size_t)g_words_size, sizeof(float))));
+        if (!g_words) throw std::bad_alloc();
         g_work_vector.assign((size_t)mem_1d(), 0.0f);
         g_window.assign((size_t)mem_1d(), 1.0f);
     }
-    g_work.words = g_words.data();
-    g_work.total = (int32_t)g_words.size();
+    g_work.words = g_words.get();
+    g_work.total = (int32_t)g_words_size;
     g_work.area_start[1] = 1;
     g_work.area_start[2] = (int32_t)(mem_1d() + 1);
     g_work.area_start[3] = (int32_t)(mem_1d() + mem_2d() + 1);
