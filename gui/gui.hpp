@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "gui/zoom.hpp"
+
 struct GuiFlags {
     int dialog_mode = 0;   // commands from the GUI: prompts and errors in dialogs
     int config_graph = 0;  // $CONFIG_GRAPH: a display is open
@@ -17,20 +19,8 @@ struct DisplayWindows {
     // image, [3] contour, [10] 3D.
     int window_ids[11] = {};
     int refresh = 0;       // the open displays need a redraw
-    int slot_1d = 0;       // window slot of the 1D display
-    int slot_2d = 0;       // window slot of the 2D image display
 };
 extern DisplayWindows g_windows;
-
-
-// The zoom window of the displays, in point indices from 1.
-struct ZoomState {
-    int zoom = 0;          // 1: displays use the zoom window, 0: the whole data set
-    int zoom_1d[2] = {1, 4};              // low, high
-    int zoom_2d[4] = {1, 1, 4, 4};        // F2 low, F1 low, F2 high, F1 high
-    int zoom_3d[6] = {1, 4, 1, 4, 1, 4};  // F1 low, F1 high, F2 low, F2 high, F3 low, F3 high
-};
-extern ZoomState g_zoom;
 
 // --- The X session ---
 // Opens the X session; 1 when a display is available, else 0 (after

@@ -323,7 +323,7 @@ int show_curve(const float* x, int64_t n)
     if (!g_display.disp1d) return interp_fail("Display must be on");
     if (n > dc_mem_1d()) return interp_fail(kTooBig);
     float top = 0;
-    disp_show_1d(g_windows.slot_1d, int(n), x, top, 1.0f, 0, 0.0f, g_display.clear);
+    disp_show_1d(g_windows.window_ids[1], int(n), x, top, 1.0f, 0, 0.0f, g_display.clear);
     return ST_OK;
 }
 
@@ -332,7 +332,7 @@ int show_image(const float* m, int32_t si1, int32_t si2, float& top, float scale
     if (!g_display.disp2d) return interp_fail("Display must be on");
     if (int64_t(si1) * si2 > 262144) msg_print("Computing display...");
     const ZoomState& z = g_zoom;
-    disp_show_2d_image(g_windows.slot_2d, si2, si1, m, top, scale, itype, 0, z.zoom, z.zoom_2d[1], z.zoom_2d[0],
+    disp_show_2d_image(g_windows.window_ids[2], si2, si1, m, top, scale, itype, 0, z.zoom, z.zoom_2d[1], z.zoom_2d[0],
                        z.zoom_2d[3], z.zoom_2d[2]);
     return ST_OK;
 }
@@ -346,7 +346,7 @@ int show_current()
         const bool zoomed = z.zoom == 1 && z.zoom_1d[0] >= 1 && z.zoom_1d[1] <= s.si1_1d && z.zoom_1d[0] <= z.zoom_1d[1];
         const float* from = zoomed ? area_1d() + (z.zoom_1d[0] - 1) : area_1d();
         const int n = zoomed ? z.zoom_1d[1] - z.zoom_1d[0] + 1 : s.si1_1d;
-        disp_show_1d(g_windows.slot_1d, n, from, s.absmax, g_display.scale, s.itype_1d, 0.0f,
+        disp_show_1d(g_windows.window_ids[1], n, from, s.absmax, g_display.scale, s.itype_1d, 0.0f,
                      zoomed ? g_display.clear : 1);
         return ST_OK;
     }
@@ -374,7 +374,7 @@ int show_ft()
     if (s.dim == 1) {
         fft_real(w, s.si1_1d, 1, -1);
         if (!g_display.disp1d) return interp_fail("Display must be on");
-        disp_show_1d(g_windows.slot_1d, s.si1_1d, w, top, 1.0f, 1, 0.0f, g_display.clear);
+        disp_show_1d(g_windows.window_ids[1], s.si1_1d, w, top, 1.0f, 1, 0.0f, g_display.clear);
         return ST_OK;
     }
     if (int64_t(s.si1_2d) * s.si2_2d > 262144) msg_print("Computing display...");

@@ -17,6 +17,7 @@ const TableFn kTables[] = {
     plot_readonly_vars,
     peak_readonly_vars,
     files_readonly_vars,
+    display_readonly_vars,
 };
 
 } // namespace

@@ -502,7 +502,7 @@ void maxent_run(int verbose)
         p.filter_norm = 1.0f;
     }
     if (p.iter_count == 0) maxent_init();
-    if (p.ndisp != 0 && g_display.clear == 1) draw_clear(s.dim == 2 ? g_windows.slot_2d : g_windows.slot_1d);
+    if (p.ndisp != 0 && g_display.clear == 1) draw_clear(s.dim == 2 ? g_windows.window_ids[2] : g_windows.window_ids[1]);
 
     float* f = maxent_slot(0);
     const float ln_n = ln_words(s.n);
@@ -526,7 +526,7 @@ void maxent_run(int verbose)
         }
         if (p.ndisp != 0 && k > 0 && k % p.ndisp == 0 && s.dim == 1 && g_display.disp1d == 1) {
             float top = 0;
-            disp_show_1d(g_windows.slot_1d, s.n, f, top, g_display.scale, 0, 0.0f, g_display.clear);
+            disp_show_1d(g_windows.window_ids[1], s.n, f, top, g_display.scale, 0, 0.0f, g_display.clear);
         }
         print_report(k, s);
         if (p.output == 1)
