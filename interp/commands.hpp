@@ -47,3 +47,4 @@ std::span<const CommandRow> getc_putc_commands();
 std::span<const CommandRow> gui_commands();
 std::span<const CommandRow> zoom_commands();
 std::span<const CommandRow> bcorr_commands();
+std::span<const CommandRow> lp_commands();

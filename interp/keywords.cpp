@@ -34,6 +34,7 @@ const TableFn kTables[] = {
     gui_commands,
     zoom_commands,
     bcorr_commands,
+    lp_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "lang/readonly.hpp"
+#include "proc/lp.hpp"
 #include "proc/maxent.hpp"
 #include "proc/processing.hpp"
 
@@ -27,6 +28,9 @@ const ReadOnlyVar kVars[] = {
     RO_REAL("$GB1", g_proc.gb1),
     RO_REAL("$GB2", g_proc.gb2),
     RO_REAL("$GB3", g_proc.gb3),
+    RO_INT("$ORDER", g_lp.order),
+    RO_INT("$NSVD", g_lp.nsvd),
+    RO_INT("$NAR", g_lp.nar),
 };
 
 } // namespace
