@@ -48,3 +48,6 @@ std::span<const CommandRow> gui_commands();
 std::span<const CommandRow> zoom_commands();
 std::span<const CommandRow> bcorr_commands();
 std::span<const CommandRow> lp_commands();
+std::span<const CommandRow> stacked_commands();
+std::span<const CommandRow> view3d_commands();
+std::span<const CommandRow> peak_tool_commands();

@@ -35,6 +35,9 @@ const TableFn kTables[] = {
     zoom_commands,
     bcorr_commands,
     lp_commands,
+    stacked_commands,
+    view3d_commands,
+    peak_tool_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

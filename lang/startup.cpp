@@ -6,6 +6,7 @@
 #include "data/work_area.hpp"
 #include "files/block_cache.hpp"
 #include "gui/gui.hpp"
+#include "gui/view3d.hpp"
 #include "interp/dispatch.hpp"
 #include "lang/channels.hpp"
 #include "lang/datadir.hpp"
@@ -38,6 +39,7 @@ void set_defaults()
     area_init();
     spec_set_defaults();
     peak_set_defaults();
+    view3d_init();
     var_init();
     cache_init();
 }
