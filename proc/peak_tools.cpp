@@ -6,6 +6,7 @@
 #include "data/spectral.hpp"
 #include "data/units.hpp"
 #include "data/vec.hpp"
+#include "gui/gui.hpp"
 #include "lang/msg.hpp"
 #include "lang/status.hpp"
 #include "proc/peaks.hpp"
@@ -156,4 +157,64 @@ void peak_project_2d_to_1d(int& status, int axis, char mode, float tolerance)
         p.pk1d_p[e] = 0.0f;
     }
     p.npk1d = n;
+}
+
+float peak_axis_fraction(float pos, int32_t n, int zoom, int low, int high)
+{
+    if (zoom == 1) return (pos - (float)low + 0.5f) / (float)(high - low + 1);
+    return (pos - 0.5f) / (float)n;
+}
+
+bool peak_window_place(int dim, int32_t i, float& x, float& y)
+{
+    const SpectralParams& s = g_spec;
+    const ZoomState& z = g_zoom;
+    const size_t e = (size_t)i;
+    // x along the F2 (row) axis of the 2D window, y along F1.
+    auto place_2d = [&](float fx, float fy) {
+        x = peak_axis_fraction(fx, s.si2_2d, z.zoom, z.zoom_2d[0], z.zoom_2d[2]);
+        y = peak_axis_fraction(fy, s.si1_2d, z.zoom, z.zoom_2d[1], z.zoom_2d[3]);
+    };
+    if (dim == 1) {
+        if (g_pk1d.pk1d_w[e] < 0.0f) return false;
+        x = peak_axis_fraction(g_pk1d.pk1d_f[e], s.si1_1d, z.zoom, z.zoom_1d[0], z.zoom_1d[1]);
+        return true;
+    }
+    if (dim == 2) {
+        if (g_pk2d.pk2d_f1w[e] < 0.0f) return false;
+        place_2d(g_pk2d.pk2d_f2f[e], g_pk2d.pk2d_f1f[e]);
+        return true;
+    }
+    const PeakTable3D& t = g_pk3d;
+    if (t.pk3d_f1w[e] < 0.0f) return false;
+    const float plane = (float)s.plane_number;
+    switch (s.plane_axis) {
+    case 1:
+        if (!(std::fabs(plane - t.pk3d_f1f[e]) < 0.5f)) return false;
+        place_2d(t.pk3d_f3f[e], t.pk3d_f2f[e]);
+        return true;
+    case 2:
+        if (!(std::fabs(plane - t.pk3d_f2f[e]) < 0.5f)) return false;
+        place_2d(t.pk3d_f3f[e], t.pk3d_f1f[e]);
+        return true;
+    case 3:
+        if (!(std::fabs(plane - t.pk3d_f3f[e]) < 0.5f)) return false;
+        place_2d(t.pk3d_f2f[e], t.pk3d_f1f[e]);
+        return true;
+    default: return false;
+    }
+}
+
+bool peak_cube_place(int32_t i, float& x, float& y, float& z)
+{
+    const PeakTable3D& t = g_pk3d;
+    const size_t e = (size_t)i;
+    if (t.pk3d_f1w[e] < 0.0f) return false;
+    const ZoomState& zs = g_zoom;
+    // zoom_3d: F1 low, F1 high, F2 low, F2 high, F3 low, F3 high.
+    const bool zoom = zs.zoom == 1;
+    x = t.pk3d_f3f[e] - (zoom ? (float)zs.zoom_3d[4] : 1.0f) + 0.5f;
+    y = t.pk3d_f2f[e] - (zoom ? (float)zs.zoom_3d[2] : 1.0f) + 0.5f;
+    z = t.pk3d_f1f[e] - (zoom ? (float)zs.zoom_3d[0] : 1.0f) + 0.5f;
+    return true;
 }

@@ -17,3 +17,14 @@ void peak_symmetrize_remove(int32_t* list, int32_t capacity, int& status, float 
 // the F2 positions), axis 2 along F2. mode 'S' keeps the larger amplitude
 // of peaks that meet within the tolerance, 'M' sums them.
 void peak_project_2d_to_1d(int& status, int axis, char mode, float tolerance);
+
+// Where a peak is marked. The fraction of a displayed axis at which point
+// pos lies: (pos - 0.5)/n, or with the zoom on (pos - low + 0.5)/(high -
+// low + 1).
+float peak_axis_fraction(float pos, int32_t n, int zoom, int low, int high);
+// Peak i (0-based) of the table of dim in a 1D or 2D display window, as
+// fractions of the window (1D: x only). false when the peak is linked to
+// another one, or, in 3D, does not lie in the plane held in the 2D buffer.
+bool peak_window_place(int dim, int32_t i, float& x, float& y);
+// Peak i of the 3D table in cube coordinates; false when it is linked.
+bool peak_cube_place(int32_t i, float& x, float& y, float& z);

@@ -7,6 +7,7 @@
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
+#include "gui/gui.hpp"
 #include "lang/status.hpp"
 #include "proc/peak_tools.hpp"
 #include "proc/peaks.hpp"
@@ -177,6 +178,119 @@ TEST_F(PeakTools, ProjectionSkylineAndMean)
         }
         EXPECT_EQ(g_pk1d.origin_1d, 2);
     }
+}
+
+TEST(PeakMarks, AxisFractions)
+{
+    struct Case {
+        float pos;
+        int n, zoom, low, high;
+        float want;
+    };
+    const Case cases[] = {
+        {1, 10, 0, 1, 10, 0.05f},  {10, 10, 0, 1, 10, 0.95f}, {5.5f, 10, 0, 3, 4, 0.5f},   // zoom off: limits unused
+        {5, 20, 1, 5, 8, 0.125f},  {8, 20, 1, 5, 8, 0.875f},  {4, 20, 1, 5, 8, -0.125f}, // before the zoom window
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(peak_axis_fraction(c.pos, c.n, c.zoom, c.low, c.high), c.want) << c.pos << " " << c.zoom;
+}
+
+class PeakPlaces : public PeakTools {
+protected:
+    ZoomState saved_ = g_zoom;
+    void TearDown() override
+    {
+        g_zoom = saved_;
+        PeakTools::TearDown();
+    }
+};
+
+TEST_F(PeakPlaces, PeaksOfTheDisplayedPlaneOnly)
+{
+    // A 3D table marked on the plane in the 2D buffer: 8 x 16 points.
+    g_spec.dim = 3;
+    g_spec.si1_2d = 8;
+    g_spec.si2_2d = 16;
+    g_spec.plane_number = 7;
+    PeakTable3D& t = g_pk3d;
+    t.npk3d = 4;
+    const float f1[] = {7.4f, 6.5f, 7.5f, 7}, f2[] = {4, 3, 3, 7.2f}, f3[] = {12, 12, 12, 5};
+    for (size_t i = 0; i < 4; ++i) {
+        t.pk3d_f1f[i] = f1[i];
+        t.pk3d_f2f[i] = f2[i];
+        t.pk3d_f3f[i] = f3[i];
+        t.pk3d_f1w[i] = 1;
+    }
+    struct Case {
+        int axis, peak;
+        bool shown;
+        float x, y;
+    };
+    const Case cases[] = {
+        {1, 0, true, 11.5f / 16, 3.5f / 8},   // constant F1: x from F3, y from F2
+        {1, 1, false, 0, 0},                  // exactly half a plane away: never shown
+        {1, 2, false, 0, 0},
+        {2, 3, true, 4.5f / 16, 6.5f / 8},    // constant F2: x from F3, y from F1
+        {3, 0, false, 0, 0},
+        {0, 0, false, 0, 0},                  // no plane taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis * 10 + c.peak);
+        g_spec.plane_axis = c.axis;
+        float x = -9, y = -9;
+        EXPECT_EQ(peak_window_place(3, c.peak, x, y), c.shown);
+        if (!c.shown) continue;
+        EXPECT_FLOAT_EQ(x, c.x);
+        EXPECT_FLOAT_EQ(y, c.y);
+    }
+    // Constant F3 (plane 5): peak 4, x from F2, y from F1, zoomed.
+    g_spec.plane_axis = 3;
+    g_spec.plane_number = 5;
+    g_zoom.zoom = 1;
+    g_zoom.zoom_2d[0] = 5;   // F2 low
+    g_zoom.zoom_2d[1] = 3;   // F1 low
+    g_zoom.zoom_2d[2] = 12;  // F2 high
+    g_zoom.zoom_2d[3] = 8;   // F1 high
+    float x = 0, y = 0;
+    ASSERT_TRUE(peak_window_place(3, 3, x, y));
+    EXPECT_FLOAT_EQ(x, 2.7f / 8);
+    EXPECT_FLOAT_EQ(y, 4.5f / 6);
+    // A linked peak is never marked, nor placed in the cube.
+    t.pk3d_f1w[3] = -1;
+    EXPECT_FALSE(peak_window_place(3, 3, x, y));
+    float z = 0;
+    EXPECT_FALSE(peak_cube_place(3, x, y, z));
+    ASSERT_TRUE(peak_cube_place(0, x, y, z));
+    // zoom_3d: F1 low, F1 high, F2 low, F2 high, F3 low, F3 high
+    const int z3[6] = {2, 8, 1, 8, 10, 16};
+    std::copy(z3, z3 + 6, g_zoom.zoom_3d);
+    ASSERT_TRUE(peak_cube_place(0, x, y, z));
+    EXPECT_FLOAT_EQ(x, 12 - 10 + 0.5f);
+    EXPECT_FLOAT_EQ(y, 4 - 1 + 0.5f);
+    EXPECT_FLOAT_EQ(z, 7.4f - 2 + 0.5f);
+    g_zoom.zoom = 0;
+    ASSERT_TRUE(peak_cube_place(0, x, y, z));
+    EXPECT_FLOAT_EQ(x, 11.5f);
+    EXPECT_FLOAT_EQ(z, 6.9f);
+}
+
+TEST_F(PeakPlaces, LinkedPeaksOfOneAndTwoDimensions)
+{
+    g_spec.si1_1d = 100;
+    g_pk1d.npk1d = 2;
+    g_pk1d.pk1d_f[0] = 50.5f;
+    g_pk1d.pk1d_w[0] = 2;
+    g_pk1d.pk1d_w[1] = -1;
+    float x = 0, y = 7;
+    ASSERT_TRUE(peak_window_place(1, 0, x, y));
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    EXPECT_EQ(y, 7.0f);   // the 1D height is the caller's
+    EXPECT_FALSE(peak_window_place(1, 1, x, y));
+    load({{200, 700, -1, 5, 9}, {200, 700, 1, -1, 9}});
+    EXPECT_FALSE(peak_window_place(2, 0, x, y));
+    ASSERT_TRUE(peak_window_place(2, 1, x, y));   // only the F1 width links
+    EXPECT_FLOAT_EQ(x, (index_of(700) - 0.5f) / 1001);
+    EXPECT_FLOAT_EQ(y, (index_of(200) - 0.5f) / 1001);
 }
 
 } // namespace
