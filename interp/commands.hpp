@@ -51,3 +51,4 @@ std::span<const CommandRow> lp_commands();
 std::span<const CommandRow> stacked_commands();
 std::span<const CommandRow> view3d_commands();
 std::span<const CommandRow> peak_tool_commands();
+std::span<const CommandRow> baseline_commands();

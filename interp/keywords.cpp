@@ -38,6 +38,7 @@ const TableFn kTables[] = {
     stacked_commands,
     view3d_commands,
     peak_tool_commands,
+    baseline_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

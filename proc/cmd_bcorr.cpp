@@ -1,5 +1,6 @@
 // BCORR: baseline correction, line by line along one axis, through pivot
-// points that the user names (a straight line or a cubic spline).
+// points that the user names (a straight line or a cubic spline), or the
+// automatic correction.
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "lang/profile.hpp"
 #include "lang/status.hpp"
 #include "proc/bcorr.hpp"
+#include "proc/bcorr_cmd.hpp"
 
 namespace {
 
@@ -91,8 +93,7 @@ int cmd_bcorr()
     int algorithm = 1;
     param_push_prompt("Enter algorithm:  (1) linear (2) spline (3) automatic : ");
     if (param_get_int(algorithm) != ST_OK || algorithm < 1 || algorithm > 3) return interp_fail(kBadValue);
-    // The automatic correction is not built yet.
-    if (algorithm == 3) return interp_fail("Command not available.");
+    if (algorithm == 3) return bcorr_automatic_command();
 
     int radius = 1;
     param_push_prompt("Enter radius for each point ");
