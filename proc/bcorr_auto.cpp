@@ -21,7 +21,7 @@ int digit(int32_t value, int32_t place) { return static_cast<int>((value / place
 struct SlidingSum {
     const float* x;
     int32_t lo = 0, hi = 0;   // [lo, hi), 0-based
-    long double sum = 0;
+    double sum = 0;
     double mean(int32_t nlo, int32_t nhi)
     {
         if (nlo >= hi || nlo < lo) {
@@ -30,7 +30,7 @@ struct SlidingSum {
         }
         while (hi < nhi) sum += x[hi++];
         while (lo < nlo) sum -= x[lo++];
-        return hi > lo ? static_cast<double>(sum / (hi - lo)) : 0.0;
+        return hi > lo ? sum / (hi - lo) : 0.0;
     }
 };
 
@@ -135,15 +135,15 @@ int32_t bcorr_half_width(float setting, int32_t unit)
 double bcorr_rms(const float* x, int32_t n)
 {
     if (n <= 0) return 0;
-    long double s = 0;
-    for (int32_t i = 0; i < n; ++i) s += static_cast<long double>(x[i]) * x[i];
-    return static_cast<double>(std::sqrt(s / n));
+    double s = 0;
+    for (int32_t i = 0; i < n; ++i) s += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(s / n);
 }
 
 void bcorr_remove_mean(const float* in, float* out, int32_t n)
 {
     if (n <= 0) return;
-    long double s = 0;
+    double s = 0;
     for (int32_t i = 0; i < n; ++i) s += in[i];
     const float mean = static_cast<float>(s / n);
     for (int32_t i = 0; i < n; ++i) out[i] = in[i] - mean;
@@ -154,6 +154,7 @@ void bcorr_smooth_hysteresis(const float* x, float* y, int32_t n, float level)
     if (n <= 0) return;
     const float t = static_cast<float>(bcorr_rms(x, n)) * level;
     const double k = t / std::log(5.0);
+    const double ln[6] = {0, 0, std::log(2.0), std::log(3.0), std::log(4.0), std::log(5.0)};   // ln c, c <= 5
     y[0] = x[0];
     float e = x[0], o = x[0];
     int d = 0, c = 0;
@@ -169,10 +170,10 @@ void bcorr_smooth_hysteresis(const float* x, float* y, int32_t n, float level)
             if (c != 5) ++c;
             if (h < e) {
                 if (d != -1) c = 1, d = -1;
-                o = static_cast<float>(h - std::log(double(c)) * k);
+                o = static_cast<float>(h - ln[c] * k);
             } else {
                 if (d != 1) c = 1, d = 1;
-                o = static_cast<float>(h + std::log(double(c)) * k);
+                o = static_cast<float>(h + ln[c] * k);
             }
         }
         y[i] = o;
@@ -185,12 +186,12 @@ void bcorr_moving_average(const float* in, float* out, int32_t n, int32_t m, boo
     if (n <= 0) return;
     m = std::max(m, 0);
     if (whole_line && 2 * int64_t(m) + 1 >= n) {
-        long double s = 0;
+        double s = 0;
         for (int32_t i = 0; i < n; ++i) s += in[i];
         std::fill(out, out + n, static_cast<float>(s / n));
         return;
     }
-    long double s = 0;
+    double s = 0;
     int32_t lo = 0, hi = 0;   // the window [lo, hi)
     for (int32_t i = 0; i < n; ++i) {
         const int32_t nlo = static_cast<int32_t>(std::max<int64_t>(0, int64_t(i) - m));
@@ -235,13 +236,13 @@ float bcorr_segment_stddev(const float* x, float* m, int32_t n, float blcu, floa
     for (int r = 0; r < kRepeatMax; ++r) {
         b = s;
         const float limit = b * blcu;
-        long double sum = 0;
+        double sum = 0;
         int32_t excluded = 0;
         for (int32_t i = 0; i < n; ++i) {
             if (std::fabs(x[i]) > limit)
                 ++excluded;
             else
-                sum += static_cast<long double>(x[i]) * x[i];
+                sum += static_cast<double>(x[i]) * x[i];
         }
         if (excluded >= n) break;   // nothing left to measure: keep b
         s = static_cast<float>(std::sqrt(sum / (n - excluded)));
@@ -283,9 +284,9 @@ int32_t bcorr_cluster_features(const BaselineParams& p, BcorrWork& w, int32_t n)
 {
     int32_t count = 0;
     auto make = [&](float* f) {
-        long double s = 0;
+        double s = 0;
         for (int32_t i = 0; i < n; ++i) s += f[i];
-        const double mean = n > 0 ? static_cast<double>(s / n) : 0.0;
+        const double mean = n > 0 ? s / n : 0.0;
         double r = bcorr_rms(f, n);
         if (r <= 1e-7) r = 1;
         const double scale = p.dcfactor / r;
@@ -342,7 +343,7 @@ void bcorr_cluster_kmeans(const BaselineParams& p, BcorrWork& w, int32_t n, int3
         }
     }
     for (int32_t it = 1;; ++it) {
-        long double sum[2][3] = {};
+        double sum[2][3] = {};
         int32_t count[2] = {0, 0};
         for (int32_t i = 0; i < n; ++i) {
             const int cls = dist(i, rep[1]) < dist(i, rep[0]) ? 1 : 0;   // a tie keeps class 1
@@ -470,7 +471,7 @@ void bcorr_linear_interpolation(const BaselineParams& p, BcorrWork& w, int32_t n
     const int32_t L = static_cast<int32_t>(std::min<int64_t>(2 * int64_t(q) + 1, n));
 
     // The local mean of the baseline points around each point.
-    long double s = 0;
+    double s = 0;
     int32_t c = 0, lo = 0, hi = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t nlo = static_cast<int32_t>(std::max<int64_t>(0, int64_t(i) - q));
@@ -568,21 +569,22 @@ void bcorr_least_squares(BcorrWork& w, int32_t n, int32_t degre, const BcorrSegm
         auto grid = [&](int32_t i) {   // i 1-based within the segment
             return static_cast<int32_t>(static_cast<double>(nn) * (i - 1) / len + 1) - 1;
         };
-        double c[BCORR_DEGREE_MAX + 1];
-        for (int32_t k = 0; k <= degre; ++k) {
-            long double num = 0, den = 0;
-            const float* pk = w.basis[k];
-            for (int32_t i = 1; i <= len; ++i) {
-                const long double pv = pk[grid(i)];
-                num += pv * w.m[a + i - 2];
-                den += pv * pv;
-            }
-            c[k] = den > 0 ? static_cast<double>(num / den) : 0.0;
-        }
+        // Each coefficient on its own: a projection, not a joint fit.
+        double num[BCORR_DEGREE_MAX + 1] = {}, den[BCORR_DEGREE_MAX + 1] = {}, c[BCORR_DEGREE_MAX + 1];
         for (int32_t i = 1; i <= len; ++i) {
             const int32_t g = grid(i);
-            long double y = 0;
-            for (int32_t k = 0; k <= degre; ++k) y += c[k] * static_cast<long double>(w.basis[k][g]);
+            const double mv = w.m[a + i - 2];
+            for (int32_t k = 0; k <= degre; ++k) {
+                const double pv = w.basis[k][g];
+                num[k] += pv * mv;
+                den[k] += pv * pv;
+            }
+        }
+        for (int32_t k = 0; k <= degre; ++k) c[k] = den[k] > 0 ? num[k] / den[k] : 0.0;
+        for (int32_t i = 1; i <= len; ++i) {
+            const int32_t g = grid(i);
+            double y = 0;
+            for (int32_t k = 0; k <= degre; ++k) y += c[k] * static_cast<double>(w.basis[k][g]);
             w.w4[a + i - 2] = static_cast<float>(y);
         }
         // Slopes at both ends, per point of the line.
@@ -678,7 +680,7 @@ void bcorr_pass(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, const B
     for (int32_t i = 0; i < n; ++i) w.v[i] -= w.w4[i];
 }
 
-void bcorr_auto_vector(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, const BcorrWindow& win)
+int32_t bcorr_auto_vector(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, const BcorrWindow& win)
 {
     BcorrSegments seg;
     for (int32_t pass = 1;; ++pass) {
@@ -694,6 +696,6 @@ void bcorr_auto_vector(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, 
             msg_print_int("blciter =   ", p.blciter);
             msg_print_int("iter =  ", pass);
         }
-        if (level >= r_corr || pass >= p.blciter) break;
+        if (level >= r_corr || pass >= p.blciter) return pass;
     }
 }

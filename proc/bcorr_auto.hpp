@@ -127,5 +127,6 @@ enum class BcorrStage {
 // polynomial estimate). Sets p.nsegm from the segmentation.
 void bcorr_pass(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, const BcorrWindow& win, BcorrSegments& seg,
                 BcorrStage upto);
-// Corrects v[0..n-1] pass after pass until the stop test holds.
-void bcorr_auto_vector(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, const BcorrWindow& win);
+// Corrects v[0..n-1] pass after pass until the stop test holds; returns
+// the number of passes run.
+int32_t bcorr_auto_vector(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, const BcorrWindow& win);
