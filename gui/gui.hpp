@@ -72,13 +72,30 @@ void disp_freeze_window(int slot);
 // FREEZE's worker: kind 1..4; the kind becomes 0 when nothing was frozen.
 void disp_freeze_by_type(int& kind);
 
+// --- The 1D and 2D displays (nothing drawn into a window that is not open) ---
+// Redraws the open displays once; the dispatcher calls it after a command
+// line that set the refresh mark.
 void disp_refresh_all();
-// Drawing hooks; without a display they do nothing.
-void draw_clear(int slot);
+void disp_refresh_1d(int slot);
+// absmax: the maximum the 2D buffer is drawn with (computed when 0).
+void disp_refresh_2d_image(int slot, float& absmax);
+void disp_refresh_contour(int slot, float& absmax);
+// The 1D data as a curve of at most 2048 points; absmax 0 is computed and
+// written back.
 void disp_show_1d(int slot, int n, const float* data, float& absmax, float scale, int itype, float vheight,
                   int clear);
+// The 2D data as a level image of at most 512 x 512, resampled to the window.
 void disp_show_2d_image(int slot, int si2, int si1, const float* data, float& absmax, float scale, int itype,
                         int sign, int zoom, int f1_low, int f2_low, int f1_high, int f2_high);
+// New 1D data drawn at once (the 1D display on, at the terminal or with
+// REFMACRO): the 1D buffer or its zoom window.
+void disp_show_current_1d();
+// Pen colour codes 1..8 (white, red, yellow, green, cian, blue, purple,
+// black) to colour-table indices; other codes white.
+int disp_pen_colour_index(int code);
+void draw_set_pen_colour(int slot, int code);
+void draw_set_background_colour(int slot, int code);
+// Puts the Zoom Box read-out back to the current dimension.
 void box_zoom_reset_readout();
 // The names that CONFIG and $CONFIG_WIN / $CONFIG_PLOT report.
 std::string disp_graphics_name();

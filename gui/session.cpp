@@ -184,8 +184,4 @@ void busy_cursor(Cursor c)
 void gui_busy_cursor_on() { busy_cursor(g_disp.watch_cursor); }
 void gui_busy_cursor_off() { busy_cursor(0); }
 
-void disp_refresh_all() {}
-void disp_show_1d(int, int, const float*, float&, float, int, float, int) {}
-void disp_show_2d_image(int, int, int, const float*, float&, float, int, int, int, int, int, int, int) {}
-void box_zoom_reset_readout() {}
 std::string disp_graphics_name() { return "X Windows 11"; }

@@ -6,3 +6,4 @@ void box_zoom_close() {}
 bool box_zoom_is_open() { return false; }
 void box_zoom_set_readout(const char*, const char*, const char*) {}
 void zoom_thumbnail_rectangle(int) {}
+void box_zoom_reset_readout() {}

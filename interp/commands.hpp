@@ -46,6 +46,7 @@ std::span<const CommandRow> fit_commands();
 std::span<const CommandRow> getc_putc_commands();
 std::span<const CommandRow> gui_commands();
 std::span<const CommandRow> zoom_commands();
+std::span<const CommandRow> display_commands();
 std::span<const CommandRow> bcorr_commands();
 std::span<const CommandRow> lp_commands();
 std::span<const CommandRow> stacked_commands();

@@ -35,8 +35,4 @@ int dc_read_axis(const char* prompt, int& code)
 
 int dc_axis_to_code(int axis) { return axis == 3 ? 4 : axis; }
 
-void dc_show_1d()
-{
-    // The display layer has no 1D drawing entry yet; without a display
-    // there is nothing to draw anyway.
-}
+void dc_show_1d() { disp_show_current_1d(); }

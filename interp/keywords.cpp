@@ -33,6 +33,7 @@ const TableFn kTables[] = {
     getc_putc_commands,
     gui_commands,
     zoom_commands,
+    display_commands,
     bcorr_commands,
     lp_commands,
     stacked_commands,

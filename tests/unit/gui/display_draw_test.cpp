@@ -1,0 +1,227 @@
+// The 1D curve and the level image, against hand-computed points, steps
+// and colour indices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "gui/display_draw.hpp"
+#include "tests/unit/lang/input_fixture.hpp"
+
+namespace {
+
+using orvu_test::capture_stdout;
+
+TEST(DisplayCurve, DecimationSteps)
+{
+    struct Case {
+        int n, itype, step, count;
+    };
+    const Case cases[] = {
+        {2048, 0, 1, 2048}, {4096, 0, 2, 2048}, {4097, 0, 2, 2048}, {4096, 1, 2, 2048},
+        {8192, 1, 4, 2048}, {100, 1, 2, 50},    {2049, 0, 2, 1024}, {131072, 0, 64, 2048},
+    };
+    for (const auto& c : cases) {
+        CurveStep s = disp_curve_step(c.n, c.itype);
+        EXPECT_EQ(s.step, c.step) << c.n << " itype " << c.itype;
+        EXPECT_EQ(s.count, c.count) << c.n << " itype " << c.itype;
+    }
+}
+
+TEST(DisplayCurve, PointsOfSampledValues)
+{
+    // Complex data: only the real parts (even offsets) are drawn, and the
+    // maximum is taken over them alone.
+    std::vector<float> d = {1.0f, 100.0f, -4.0f, 100.0f, 2.0f, 100.0f};
+    std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+    float absmax = 0.0f;
+    int n = disp_make_curve(6, d.data(), absmax, 2.0f, 1, 0.3f, x.data(), y.data());
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(absmax, 4.0f);
+    const float expect_x[3] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
+    const float values[3] = {1.0f, -4.0f, 2.0f};
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_FLOAT_EQ(x[j], expect_x[j]);
+        // absmax / scale stands 0.65 of the window above the baseline.
+        EXPECT_NEAR(y[j], 0.3f + 0.65f * 2.0f * values[j] / 4.0f, 1e-6f);
+    }
+}
+
+TEST(DisplayCurve, KnownMaximumIsKept)
+{
+    std::vector<float> d = {1.0f, 2.0f, 3.0f};
+    std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+    float absmax = 6.0f;
+    disp_make_curve(3, d.data(), absmax, 1.0f, 0, 0.0f, x.data(), y.data());
+    EXPECT_EQ(absmax, 6.0f);
+    EXPECT_NEAR(y[2], 0.65f * 0.5f, 1e-6f);
+}
+
+TEST(DisplayCurve, AllZeroIsAFlatLineAndMaximumOne)
+{
+    std::vector<float> d(4096, 0.0f);
+    std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+    float absmax = 0.0f;
+    int n = disp_make_curve(4096, d.data(), absmax, 1.0f, 0, 0.3f, x.data(), y.data());
+    EXPECT_EQ(n, 2048);
+    EXPECT_EQ(absmax, 1.0f);
+    for (int j = 0; j < n; ++j) EXPECT_EQ(y[j], 0.3f);
+}
+
+TEST(DisplayCurve, NeverMoreThanTheLimit)
+{
+    // 4097 values at step 2 give 2049 samples: the last is not drawn.
+    std::vector<float> d(4097, 1.0f);
+    std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+    float absmax = 0.0f;
+    EXPECT_EQ(disp_make_curve(4097, d.data(), absmax, 1.0f, 0, 0.3f, x.data(), y.data()), CURVE_POINTS_MAX);
+    EXPECT_FLOAT_EQ(x[2047], 2047.0f / 2048.0f);
+}
+
+TEST(DisplayCurve, ScaleZeroDrawsNothing)
+{
+    std::vector<float> d = {1.0f, 2.0f, 3.0f};
+    std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+    float absmax = 0.0f;
+    int n = -1;
+    std::string out = capture_stdout([&] { n = disp_make_curve(3, d.data(), absmax, 0.0f, 0, 0.3f, x.data(), y.data()); });
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(absmax, 0.0f);
+    EXPECT_EQ(out, " no display scaling is 0\n");
+}
+
+TEST(LevelImage, Steps)
+{
+    struct Case {
+        int count, unit, max_side, step;
+    };
+    const Case cases[] = {
+        {512, 1, 512, 1},  {513, 1, 512, 2},  {1024, 1, 512, 2}, {2048, 1, 512, 4}, {1024, 2, 512, 2},
+        {2048, 2, 512, 4}, {1500, 2, 512, 4}, {100, 2, 512, 2},  {1, 1, 512, 1},    {2048, 1, 128, 16},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(disp_level_step(c.count, c.unit, c.max_side), c.step)
+            << c.count << " unit " << c.unit << " side " << c.max_side;
+}
+
+TEST(LevelImage, ColourIndexOfSignRanges)
+{
+    // factor = scale * 32 / absmax with absmax 32, scale 1: factor 1.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value;
+        int low, high, index;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 63, 31},    {32.0f, 0, 63, 63},  {-32.0f, 0, 63, 0},   {0.9f, 0, 63, 31},
+        {-0.9f, 0, 63, 31},   {1.0f, 0, 63, 32},   {-1.0f, 0, 63, 30},   {1e30f, 0, 63, 63},
+        {-1e30f, 0, 63, 0},   {-5.0f, 31, 63, 31}, {0.5f, 31, 63, 31},   {5.0f, 31, 63, 36},
+        {5.0f, 0, 31, 31},    {-5.0f, 0, 31, 26},  {nan, 31, 63, 31},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(disp_level_index(1.0f, c.value, c.low, c.high), c.index) << c.value << " in " << c.low << ".."
+                                                                           << c.high;
+}
+
+TEST(LevelImage, HighestRowOnTop)
+{
+    // 4 rows (F1) of 3 values (F2); value = 10 * row + column.
+    std::vector<float> m;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 3; ++c) m.push_back((float)(10 * r + c));
+    std::vector<uint8_t> img(512 * 512);
+    float absmax = 0.0f;
+    int w = 0, h = 0;
+    ASSERT_EQ(disp_make_level_image(512, 3, 4, m.data(), absmax, 1.0f, 0, 0, 0, 0, 0, 0, 0, w, h, img.data()), 0);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(absmax, 43.0f);
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 3; ++k) {
+            const float v = (float)(10 * (4 - j) + k + 1);
+            EXPECT_EQ(img[(size_t)(j * 3 + k)], disp_level_index(32.0f / 43.0f, v, 0, 63)) << j << "," << k;
+        }
+    EXPECT_EQ(img[0], 61);   // row 4, column 1: 41 * 32 / 43 = 30.5, so 30 + 32 - 1
+}
+
+TEST(LevelImage, ZoomedWindowWithMaximumOfTheWholeMatrix)
+{
+    // 8 x 8; the window F1 3..5, F2 2..4; the largest value lies outside it.
+    std::vector<float> m(64, 0.0f);
+    m[0] = -64.0f;                 // row 1, column 1
+    m[(5 - 1) * 8 + (2 - 1)] = 32.0f;   // row 5, column 2: top left of the image
+    m[(3 - 1) * 8 + (4 - 1)] = -32.0f;  // row 3, column 4: bottom right
+    std::vector<uint8_t> img(512 * 512);
+    float absmax = 0.0f;
+    int w = 0, h = 0;
+    ASSERT_EQ(disp_make_level_image(512, 8, 8, m.data(), absmax, 2.0f, 0, 0, 1, 3, 2, 5, 4, w, h, img.data()), 0);
+    EXPECT_EQ(absmax, 64.0f);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(img[0], 63);      // 2 * 32 / 64 * 32 = 32
+    EXPECT_EQ(img[8], 0);       // -32
+    EXPECT_EQ(img[4], 31);
+}
+
+TEST(LevelImage, LargeMatricesAreSampledTo512)
+{
+    struct Case {
+        int side, itype, w, h, col_step;
+    };
+    const Case cases[] = {
+        {1024, 0, 512, 512, 2},
+        {2048, 0, 512, 512, 4},
+        {1024, 1, 512, 512, 2},
+        {1000, 1, 500, 500, 2},   // the column step stays even
+    };
+    std::vector<uint8_t> img(512 * 512);
+    for (const auto& c : cases) {
+        std::vector<float> m((size_t)c.side * c.side, 0.0f);
+        // A ramp along F2 shows which columns were taken.
+        for (int r = 0; r < c.side; ++r)
+            for (int k = 0; k < c.side; ++k) m[(size_t)r * c.side + k] = (float)k;
+        float absmax = 0.0f;
+        int w = 0, h = 0;
+        ASSERT_EQ(disp_make_level_image(512, c.side, c.side, m.data(), absmax, 1.0f, c.itype, 0, 0, 0, 0, 0, 0, w,
+                                        h, img.data()),
+                  0);
+        EXPECT_EQ(w, c.w) << c.side;
+        EXPECT_EQ(h, c.h) << c.side;
+        EXPECT_EQ(absmax, (float)((c.side - 1) / c.col_step * c.col_step)) << c.side;
+        // The last column of the image is column 1 + (w - 1) * step.
+        const float last = (float)((w - 1) * c.col_step);
+        EXPECT_EQ(img[(size_t)w - 1], disp_level_index(32.0f / absmax, last, 0, 63)) << c.side;
+    }
+}
+
+TEST(LevelImage, Refusals)
+{
+    std::vector<float> m(16, 1.0f);
+    std::vector<uint8_t> img(512 * 512);
+    int w = 0, h = 0;
+    struct Case {
+        float scale;
+        int sign, zoom, f1lo, f2lo, f1hi, f2hi;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0, 0, 0, 0, 0, " no display scaling is 0\n"},
+        {1.0f, 0, 1, 0, 1, 4, 4, " Wrong zoom window\n"},
+        {1.0f, 0, 1, 1, 1, 5, 4, " Wrong zoom window\n"},
+        {1.0f, 0, 1, 1, 1, 4, 5, " Wrong zoom window\n"},
+        {1.0f, 2, 0, 0, 0, 0, 0, " Error with parameters in Display2d\n"},
+    };
+    for (const auto& c : cases) {
+        float absmax = 0.0f;
+        int st = 0;
+        std::string out = capture_stdout([&] {
+            st = disp_make_level_image(512, 4, 4, m.data(), absmax, c.scale, 0, c.sign, c.zoom, c.f1lo, c.f2lo,
+                                       c.f1hi, c.f2hi, w, h, img.data());
+        });
+        EXPECT_EQ(st, 1) << c.text;
+        EXPECT_EQ(out, c.text);
+    }
+}
+
+} // namespace
