@@ -417,6 +417,109 @@ def test_image_private_colormap(s):
     image_pixels(s, 3, 8)
 
 
+def area_pixels(s, name):
+    """The drawing area of the window named name: its id, width, height and
+    pixels (rows of "rrggbb")."""
+    area = s.leaves(s.wait_window(name))[0]
+    return area[0], area[3], area[4], s.pixels(area[0], 0, 0, area[3], area[4])
+
+
+def curve_peak(rows, background="000000"):
+    """The column whose drawn pixel stands highest, and that row."""
+    best = None
+    for y, row in enumerate(rows):
+        for x, p in enumerate(row):
+            if p != background:
+                return x, y
+    return best
+
+
+def test_display_1d(s):
+    """The 1D display draws the 1D data as a curve: a single point of 1 in
+    1000 zeros stands 0.65 of the height above the baseline at 0.3, at its
+    column; the curve follows a change of the data and the zoom window."""
+    for line in ("DIM 1", "CHSIZE 1000", "SETVAL 500 1", "DISP1D 1", "PRINT $DISP1D"):
+        s.send(line)
+    s.wait_output(" 1")
+    _, w, h, rows = area_pixels(s, "1D Display")
+    check((w, h) == (587, 293), "1D window %dx%d" % (w, h))
+    # x = 499/1000 of 586, y = 0.95 of 292 from the bottom.
+    x, y = curve_peak(rows)
+    check(abs(x - 292) <= 1 and abs(y - 14) <= 1, "peak drawn at %d,%d" % (x, y))
+    baseline = int(292 - 292 * 0.3)
+    check(rows[baseline][100] == "ffffff" and rows[baseline - 3][100] == "000000",
+          "baseline not at row %d: %s" % (baseline, [r[100] for r in rows[baseline - 3:baseline + 2]]))
+    s.send("PRINT $ABSMAX")
+    s.wait_output(" 1")
+
+    # A command that changes the data: the window follows after the line
+    # (SETVAL keeps the known maximum, 1).
+    s.send("SETVAL 500 0 SETVAL 800 0.5")
+    s.send("PRINT done1")
+    s.wait_output(" done1")
+    x, y = curve_peak(area_pixels(s, "1D Display")[3])
+    half = int(292 - 292 * (0.3 + 0.5 * 0.65))
+    check(abs(x - int(586 * 0.799)) <= 1 and abs(y - half) <= 1, "moved peak drawn at %d,%d" % (x, y))
+
+    # Zoomed to 701..900 the peak is point 100 of 200.
+    s.send("ZOOM 1 701 900")
+    s.send("PRINT done2")
+    s.wait_output(" done2")
+    x, y = curve_peak(area_pixels(s, "1D Display")[3])
+    check(abs(x - int(586 * 99 / 200)) <= 1, "zoomed peak drawn at %d,%d" % (x, y))
+
+    # UNREF on the line keeps the old picture; SCALE then redraws.
+    s.send("SETVAL 800 1 UNREF")
+    s.send("PRINT done3")
+    s.wait_output(" done3")
+    x, y = curve_peak(area_pixels(s, "1D Display")[3])
+    check(abs(y - half) <= 1, "UNREF redrew: peak at %d,%d" % (x, y))
+    s.send("SCALE 0.25")
+    s.send("PRINT done4")
+    s.wait_output(" done4")
+    x, y = curve_peak(area_pixels(s, "1D Display")[3])
+    check(abs(y - int(292 - 292 * (0.3 + 0.25 * 0.65))) <= 1, "quarter-scale peak at %d,%d" % (x, y))
+
+    s.send("DISP1D 0")
+    s.wait_gone("1D Display")
+
+
+def test_display_2d(s):
+    """The 2D image: a positive point in the top-level colour, a negative one
+    in the lowest, zero black, the highest F1 row on top; SIGN 1 hides the
+    negative levels; in 1D the image keeps its own maximum."""
+    for line in ("DIM 2", "CHSIZE 64 64", "SETVAL 48 16 1", "SETVAL 16 48 -1", "DISP2D 1", "PRINT $DISP2D"):
+        s.send(line)
+    s.wait_output(" 1")
+    _, w, h, rows = area_pixels(s, "2D Display")
+    check((w, h) == (512, 512), "2D window %dx%d" % (w, h))
+    # 64 x 64 on 512 x 512: each point is 8 x 8 pixels; F1 row r is image
+    # row 64 - r.
+    pos = (15 * 8 + 4, (64 - 48) * 8 + 4)
+    neg = (47 * 8 + 4, (64 - 16) * 8 + 4)
+    want = {pos: "00ff00", neg: "ffef00", (4, 4): "000000", (300, 100): "000000"}
+    for (x, y), colour in want.items():
+        check(rows[y][x] == colour, "pixel %d,%d is %s, not %s" % (x, y, rows[y][x], colour))
+    s.send("PRINT $ABSMAX")
+    s.wait_output(" 1")
+
+    s.send("SIGN 1")
+    s.send("PRINT done1")
+    s.wait_output(" done1")
+    rows = area_pixels(s, "2D Display")[3]
+    check(rows[neg[1]][neg[0]] == "000000" and rows[pos[1]][pos[0]] == "00ff00",
+          "SIGN 1: %s %s" % (rows[neg[1]][neg[0]], rows[pos[1]][pos[0]]))
+
+    # In 1D, with the 1D display off, the image is drawn with the 2D
+    # maximum and the 1D one stays as it was.
+    for line in ("SIGN 0", "DIM 1", "CHSIZE 8", "SETVAL 1 4", "ABSMAX 4", "DIM 2", "SETVAL 48 16 2", "DIM 1",
+                 "REF", "PRINT $ABSMAX"):
+        s.send(line)
+    s.wait_output(" 4")
+    rows = area_pixels(s, "2D Display")[3]
+    check(rows[pos[1]][pos[0]] == "00ff00", "image in 1D: %s" % rows[pos[1]][pos[0]])
+
+
 TESTS = {
     "stdin_lines": (test_stdin_lines, {"ends": True}),
     "boxes": (test_boxes, {}),
@@ -427,6 +530,8 @@ TESTS = {
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
+    "display_1d": (test_display_1d, {}),
+    "display_2d": (test_display_2d, {}),
     "image_private_colormap": (test_image_private_colormap, {"program": "tests/display_driver",
                                                              "screens": ("1024x768x8",), "fill": True}),
 }
