@@ -53,3 +53,5 @@ std::span<const CommandRow> stacked_commands();
 std::span<const CommandRow> view3d_commands();
 std::span<const CommandRow> peak_tool_commands();
 std::span<const CommandRow> baseline_commands();
+std::span<const CommandRow> lp_root_commands();
+std::span<const CommandRow> lp_relax_commands();

@@ -40,6 +40,8 @@ const TableFn kTables[] = {
     view3d_commands,
     peak_tool_commands,
     baseline_commands,
+    lp_root_commands,
+    lp_relax_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

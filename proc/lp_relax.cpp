@@ -5,11 +5,11 @@
 #include <vector>
 
 extern "C" {
-void zgetrf_(const int* m, const int* n, lp_complex* a, const int* lda, int* ipiv, int* info);
-void zgecon_(const char* norm, const int* n, const lp_complex* a, const int* lda, const double* anorm, double* rcond,
-             lp_complex* work, double* rwork, int* info, size_t norm_len);
-void zgetrs_(const char* trans, const int* n, const int* nrhs, const lp_complex* a, const int* lda, const int* ipiv,
-             lp_complex* b, const int* ldb, int* info, size_t trans_len);
+void zgetrf_(const int* m, const int* n, LpComplex* a, const int* lda, int* ipiv, int* info);
+void zgecon_(const char* norm, const int* n, const LpComplex* a, const int* lda, const double* anorm, double* rcond,
+             LpComplex* work, double* rwork, int* info, size_t norm_len);
+void zgetrs_(const char* trans, const int* n, const int* nrhs, const LpComplex* a, const int* lda, const int* ipiv,
+             LpComplex* b, const int* ldb, int* info, size_t trans_len);
 }
 
 namespace {
@@ -19,24 +19,24 @@ constexpr double kDegree = 0.017453294;     // one degree in radians, as the tab
 constexpr double kRadianDeg = 57.295776;
 
 // Sum of r^k for k = 0..n-1.
-lp_complex geometric_sum(lp_complex r, int32_t n)
+LpComplex geometric_sum(LpComplex r, int32_t n)
 {
     if (r == 1.0) return (double)n;
     // r^n through its modulus and angle: the angle is then exact to
     // rounding, where repeated complex products would drift.
-    const lp_complex rn = std::polar(std::pow(std::abs(r), (double)n), n * std::arg(r));
+    const LpComplex rn = std::polar(std::pow(std::abs(r), (double)n), n * std::arg(r));
     return (rn - 1.0) / (r - 1.0);
 }
 
 } // namespace
 
-RootPeaksStatus roots_to_peaks(const lp_complex* roots, int m, const float* data, int32_t npoints, double size,
+RootPeaksStatus roots_to_peaks(const LpComplex* roots, int m, const float* data, int32_t npoints, double size,
                                double tau, const RootPeakColumns& out, int* ipvt, double& deviation)
 {
     if (m == 0) return RootPeaksStatus::no_roots;
     std::vector<double> pos(m), wid(m);
     for (int i = 0; i < m; ++i) {
-        const lp_complex z = roots[i];
+        const LpComplex z = roots[i];
         if (z == 0.0) return RootPeaksStatus::null_root;
         if (z.real() == 0)
             pos[i] = z.imag() >= 0 ? 0.75 * size : 0.25 * size;
@@ -49,13 +49,13 @@ RootPeaksStatus roots_to_peaks(const lp_complex* roots, int m, const float* data
 
     // Normal equations of the fit: G(j, i) = sum_k (conj(z_j) z_i)^k,
     // y_j = sum_k conj(z_j)^(k-1) x_k.
-    std::vector<lp_complex> g((size_t)m * m), y(m);
+    std::vector<LpComplex> g((size_t)m * m), y(m);
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) g[(size_t)i * m + j] = geometric_sum(std::conj(roots[j]) * roots[i], npoints);
     for (int j = 0; j < m; ++j) {
-        const lp_complex w = std::conj(roots[j]);
-        lp_complex s = 0;
-        for (int32_t k = npoints - 1; k >= 0; --k) s = s * w + lp_complex(data[2 * k], data[2 * k + 1]);
+        const LpComplex w = std::conj(roots[j]);
+        LpComplex s = 0;
+        for (int32_t k = npoints - 1; k >= 0; --k) s = s * w + LpComplex(data[2 * k], data[2 * k + 1]);
         y[j] = s;
     }
 
@@ -70,7 +70,7 @@ RootPeaksStatus roots_to_peaks(const lp_complex* roots, int m, const float* data
     zgetrf_(&n, &n, g.data(), &n, ipvt, &info);
     double rcond = 0;
     if (info == 0 && std::isfinite(anorm)) {
-        std::vector<lp_complex> work(2 * (size_t)m);
+        std::vector<LpComplex> work(2 * (size_t)m);
         std::vector<double> rwork(2 * (size_t)m);
         zgecon_("1", &n, g.data(), &n, &anorm, &rcond, work.data(), rwork.data(), &info, 1);
         if (info != 0) rcond = 0;
@@ -78,18 +78,18 @@ RootPeaksStatus roots_to_peaks(const lp_complex* roots, int m, const float* data
     if (!std::isfinite(rcond) || rcond + 1.0 == 1.0) return RootPeaksStatus::singular;
     const int one = 1;
     zgetrs_("N", &n, &one, g.data(), &n, ipvt, y.data(), &n, &info, 1);
-    const std::vector<lp_complex>& c = y;
+    const std::vector<LpComplex>& c = y;
 
     // Residual of the fitted model, powers carried along the points.
-    std::vector<lp_complex> pw(m, 1.0);
+    std::vector<LpComplex> pw(m, 1.0);
     double sum2 = 0;
     for (int32_t k = 0; k < npoints; ++k) {
-        lp_complex model = 0;
+        LpComplex model = 0;
         for (int j = 0; j < m; ++j) {
             model += c[j] * pw[j];
             pw[j] *= roots[j];
         }
-        sum2 += std::norm(lp_complex(data[2 * k], data[2 * k + 1]) - model);
+        sum2 += std::norm(LpComplex(data[2 * k], data[2 * k + 1]) - model);
     }
     deviation = std::sqrt(sum2) / npoints;
 

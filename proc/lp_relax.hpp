@@ -23,7 +23,7 @@ struct RootPeakColumns {
 // fit of sum c_j z_j^(k-1) to the data, corrected for a first-point delay
 // of tau (delay * specw / S). deviation: sqrt(sum |residual|^2) / npoints.
 // ipvt holds m pivots. The columns are written only on success.
-RootPeaksStatus roots_to_peaks(const lp_complex* roots, int m, const float* data, int32_t npoints, double size,
+RootPeaksStatus roots_to_peaks(const LpComplex* roots, int m, const float* data, int32_t npoints, double size,
                                double tau, const RootPeakColumns& out, int* ipvt, double& deviation);
 
 // Sum over the peaks of (pi w / sw) w a cos(phase): a relaxation rate.

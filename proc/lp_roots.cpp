@@ -13,10 +13,10 @@ constexpr double kRootValue = 1e-10;     // |P| at which a point counts as a roo
 
 // P(z) and P'(z) of c[0..m] (c[m] leading) by Horner; with q given, the
 // quotient P(z) / (z - z0) minus its remainder goes to q[0..m-1].
-void horner(const lp_complex* c, int m, lp_complex z, lp_complex* q, lp_complex& p, lp_complex& dp)
+void horner(const LpComplex* c, int m, LpComplex z, LpComplex* q, LpComplex& p, LpComplex& dp)
 {
-    lp_complex b = c[m];
-    lp_complex d = 0;
+    LpComplex b = c[m];
+    LpComplex d = 0;
     for (int k = m - 1; k >= 0; --k) {
         if (q) q[k] = b;
         d = d * z + b;
@@ -26,7 +26,7 @@ void horner(const lp_complex* c, int m, lp_complex z, lp_complex* q, lp_complex&
     dp = d;
 }
 
-lp_complex start_point(int kount) { return {std::cos((double)kount), std::sin((double)kount)}; }
+LpComplex start_point(int kount) { return {std::cos((double)kount), std::sin((double)kount)}; }
 
 std::string d_form(double v, int w, int d)
 {
@@ -36,19 +36,19 @@ std::string d_form(double v, int w, int d)
     return s;
 }
 
-double norm1(lp_complex v) { return std::fabs(v.real()) + std::fabs(v.imag()); }
+double norm1(LpComplex v) { return std::fabs(v.real()) + std::fabs(v.imag()); }
 
 // Norm-1 of the polynomial poly[0..d] (poly[0] leading) at z.
-double value_norm1(const lp_complex* poly, int d, lp_complex z)
+double value_norm1(const LpComplex* poly, int d, LpComplex z)
 {
-    lp_complex b = poly[0];
+    LpComplex b = poly[0];
     for (int k = 1; k <= d; ++k) b = b * z + poly[k];
     return norm1(b);
 }
 
 } // namespace
 
-int dprootb(int n, const lp_complex* c, lp_complex* roots, DprootbWork& w, std::vector<std::string>* trace)
+int dprootb(int n, const LpComplex* c, LpComplex* roots, DprootbWork& w, std::vector<std::string>* trace)
 {
     for (int k = 0; k <= n; ++k) w.input[k] = w.current[k] = c[k];
     int kount = 0;
@@ -61,15 +61,15 @@ int dprootb(int n, const lp_complex* c, lp_complex* roots, DprootbWork& w, std::
     for (; m >= 1 && !failed; --m) {
         const double rmin = std::pow(kSmall, 1.0 / m);
         const double rmax = std::pow(kBig, 1.0 / m);
-        lp_complex z = start_point(kount);
+        LpComplex z = start_point(kount);
         int j = 0;
-        lp_complex p, dp;
+        LpComplex p, dp;
         auto restart = [&] {
             z = start_point(kount);
             j = 0;
             ++starts;
         };
-        lp_complex root;
+        LpComplex root;
         for (;;) {
             // Newton on the deflated polynomial.
             for (;;) {
@@ -99,7 +99,7 @@ int dprootb(int n, const lp_complex* c, lp_complex* roots, DprootbWork& w, std::
             if (trace) trace->push_back(" KOUNT=" + fmt_i(kount, 5) + " ROOT NO = " + fmt_i(n - m + 1, 5));
             // Polishing on the polynomial as given, so that deflation
             // errors do not pile up in the later roots.
-            lp_complex pw = z;
+            LpComplex pw = z;
             bool again = false;
             for (int steps = 0; steps < 20; ++steps) {
                 const double r = std::abs(pw);
@@ -109,7 +109,7 @@ int dprootb(int n, const lp_complex* c, lp_complex* roots, DprootbWork& w, std::
                     break;
                 }
                 ++kount;
-                lp_complex wp, wdp;
+                LpComplex wp, wdp;
                 horner(w.input.data(), n, pw, nullptr, wp, wdp);
                 if (std::abs(wp) > kBig || std::abs(wdp) < kSmall) {
                     again = true;
@@ -144,10 +144,10 @@ int dprootb(int n, const lp_complex* c, lp_complex* roots, DprootbWork& w, std::
     return kerr;
 }
 
-int lp_factor(const lp_complex* a, int p, lp_complex* roots, DprootbWork& work, std::vector<std::string>* trace)
+int lp_factor(const LpComplex* a, int p, LpComplex* roots, DprootbWork& work, std::vector<std::string>* trace)
 {
     // dprootb takes the coefficients lowest power first.
-    lp_complex c[DPROOTB_MAX];
+    LpComplex c[DPROOTB_MAX];
     for (int k = 0; k < p; ++k) c[k] = a[p - 1 - k];
     c[p] = 1;
     const int kerr = dprootb(p, c, roots, work, trace);
@@ -155,26 +155,26 @@ int lp_factor(const lp_complex* a, int p, lp_complex* roots, DprootbWork& work, 
     return kerr;
 }
 
-bool roots_from_ar_descent(const lp_complex* a, int p, lp_complex* roots, lp_complex* poly)
+bool roots_from_ar_descent(const LpComplex* a, int p, LpComplex* roots, LpComplex* poly)
 {
     poly[0] = 1;
     for (int k = 1; k <= p; ++k) poly[k] = a[k - 1];
     int found = 0;
     for (int d = p; d >= 1; --d) {
-        lp_complex z = 0;
+        LpComplex z = 0;
         if (norm1(poly[d]) != 0) {
-            lp_complex step = std::pow(norm1(poly[d]) / norm1(poly[0]), 1.0 / d);
+            LpComplex step = std::pow(norm1(poly[d]) / norm1(poly[0]), 1.0 / d);
             double v = norm1(poly[d]);
-            const lp_complex shrink(0.4, 0.3);
+            const LpComplex shrink(0.4, 0.3);
             for (;;) {
                 if (g_interrupt) return false;
-                lp_complex best;
+                LpComplex best;
                 double best_v = v;
                 bool better = false;
-                lp_complex turn = step;
+                LpComplex turn = step;
                 for (int k = 1; k <= 4; ++k) {
-                    turn *= lp_complex(0, 1);
-                    const lp_complex trial = z + turn;
+                    turn *= LpComplex(0, 1);
+                    const LpComplex trial = z + turn;
                     const double tv = value_norm1(poly, d, trial);
                     if (tv < best_v) {
                         best_v = tv;
@@ -200,18 +200,18 @@ bool roots_from_ar_descent(const lp_complex* a, int p, lp_complex* roots, lp_com
     return true;
 }
 
-void roots_to_ar(const lp_complex* roots, int n, lp_complex* a)
+void roots_to_ar(const LpComplex* roots, int n, LpComplex* a)
 {
     // a[-1] is the leading 1; multiply the factors in one at a time.
     for (int k = 0; k < n; ++k) {
-        const lp_complex r = roots[k];
+        const LpComplex r = roots[k];
         a[k] = 0;
         for (int j = k; j >= 1; --j) a[j] -= r * a[j - 1];
         a[0] -= r;
     }
 }
 
-int roots_invert(lp_complex* out, const lp_complex* in, int n)
+int roots_invert(LpComplex* out, const LpComplex* in, int n)
 {
     int null_roots = 0;
     for (int k = 0; k < n; ++k) {
@@ -225,7 +225,7 @@ int roots_invert(lp_complex* out, const lp_complex* in, int n)
     return null_roots;
 }
 
-int roots_clean(lp_complex* roots, int n)
+int roots_clean(LpComplex* roots, int n)
 {
     int kept = 0;
     for (int k = 0; k < n; ++k)
@@ -233,19 +233,19 @@ int roots_clean(lp_complex* roots, int n)
     return kept;
 }
 
-void roots_reflect(lp_complex* roots, int n)
+void roots_reflect(LpComplex* roots, int n)
 {
     for (int k = 0; k < n; ++k)
         if (std::abs(roots[k]) > 1) roots[k] /= std::norm(roots[k]);
 }
 
-bool roots_match(const lp_complex* forward, const lp_complex* backward, int n, int q, double* distance,
-                 lp_complex* matched)
+bool roots_match(const LpComplex* forward, const LpComplex* backward, int n, int q, double* distance,
+                 LpComplex* matched)
 {
     for (int r = 0; r < n; ++r)
         if (std::abs(backward[r]) < 1e-14) return false;
     for (int r = 0; r < n; ++r) {
-        const lp_complex inv = 1.0 / backward[r];
+        const LpComplex inv = 1.0 / backward[r];
         for (int i = 0; i < n; ++i) distance[(size_t)r * n + i] = std::norm(inv - forward[i]);
     }
     // A used row or column is marked with a distance that never qualifies.
@@ -268,12 +268,12 @@ bool roots_match(const lp_complex* forward, const lp_complex* backward, int n, i
     return true;
 }
 
-void roots_select(lp_complex* roots, const int32_t* list, int count)
+void roots_select(LpComplex* roots, const int32_t* list, int count)
 {
     for (int i = 0; i < count; ++i) roots[i] = roots[list[i] - 1];
 }
 
-PivotResult roots_pivot(lp_complex* roots, int& n, double extent)
+PivotResult roots_pivot(LpComplex* roots, int& n, double extent)
 {
     PivotResult res;
     for (int i = 0; i < n; ++i) {
@@ -306,7 +306,7 @@ PivotResult roots_pivot(lp_complex* roots, int& n, double extent)
     }
     int kept = 0;
     for (int i = 0; i < n; ++i) {
-        const lp_complex z = roots[i];
+        const LpComplex z = roots[i];
         if (z.real() > 0 && std::fabs(z.imag()) < std::fabs(z.real()) / extent) roots[kept++] = z;
     }
     res.removed = n - kept;
@@ -314,7 +314,7 @@ PivotResult roots_pivot(lp_complex* roots, int& n, double extent)
     return res;
 }
 
-double roots_frequency(lp_complex z, double sw)
+double roots_frequency(LpComplex z, double sw)
 {
     const double re = z.real();
     const double im = z.imag();
@@ -324,7 +324,7 @@ double roots_frequency(lp_complex z, double sw)
     return im >= 0 ? t : t + sw;
 }
 
-int roots_list_frequencies(const lp_complex* roots, int n, double shift, double centre, double sw, int32_t* list,
+int roots_list_frequencies(const LpComplex* roots, int n, double shift, double centre, double sw, int32_t* list,
                            int cap)
 {
     if (cap < 1) return 0;

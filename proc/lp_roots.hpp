@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-using lp_complex = std::complex<double>;
+#include "proc/lp.hpp"
 
 // The Newton finder keeps its polynomials in fixed arrays of this size,
 // so it handles degrees up to DPROOTB_MAX - 1.
 constexpr int DPROOTB_MAX = 1024;
 
 struct DprootbWork {
-    std::array<lp_complex, DPROOTB_MAX> input;     // the polynomial as given
-    std::array<lp_complex, DPROOTB_MAX> current;   // the deflated one
-    std::array<lp_complex, DPROOTB_MAX> quotient;  // P / (z - root) at the last step
+    std::array<LpComplex, DPROOTB_MAX> input;     // the polynomial as given
+    std::array<LpComplex, DPROOTB_MAX> current;   // the deflated one
+    std::array<LpComplex, DPROOTB_MAX> quotient;  // P / (z - root) at the last step
 };
 
 // KERR of a search that ran out of steps.
@@ -33,39 +33,39 @@ constexpr int DPROOTB_FAILED = 400;
 // or DPROOTB_FAILED after 20 n Newton and polishing steps in all, in which
 // case the roots not located are 0 and the others stay. With trace given,
 // the progress records are appended to it.
-int dprootb(int n, const lp_complex* c, lp_complex* roots, DprootbWork& work, std::vector<std::string>* trace);
+int dprootb(int n, const LpComplex* c, LpComplex* roots, DprootbWork& work, std::vector<std::string>* trace);
 
 // The roots of the polynomial of a_1..a_p (the coefficients are reversed
 // into dprootb's order). Returns dprootb's KERR; with trace, also the
 // record of the return.
-int lp_factor(const lp_complex* a, int p, lp_complex* roots, DprootbWork& work, std::vector<std::string>* trace);
+int lp_factor(const LpComplex* a, int p, LpComplex* roots, DprootbWork& work, std::vector<std::string>* trace);
 
 // The roots of the polynomial of a_1..a_p by a derivative-free descent
 // with deflation, in the order found. poly holds p + 1 entries of work.
 // Polls the interrupt flag: false when interrupted (roots then partial).
-bool roots_from_ar_descent(const lp_complex* a, int p, lp_complex* roots, lp_complex* poly);
+bool roots_from_ar_descent(const LpComplex* a, int p, LpComplex* roots, LpComplex* poly);
 
 // The coefficients a_1..a_n of the polynomial with roots r_1..r_n.
-void roots_to_ar(const lp_complex* roots, int n, lp_complex* a);
+void roots_to_ar(const LpComplex* roots, int n, LpComplex* a);
 
 // out_i := 1 / in_i. A root of modulus at most 1e-14 has no inverse: its
 // out_i is left as it was. Returns the number of such roots.
-int roots_invert(lp_complex* out, const lp_complex* in, int n);
+int roots_invert(LpComplex* out, const LpComplex* in, int n);
 
 // Keeps, in order, the roots of modulus strictly above 1; returns their count.
-int roots_clean(lp_complex* roots, int n);
+int roots_clean(LpComplex* roots, int n);
 
 // Every root outside the unit circle becomes z / |z|^2.
-void roots_reflect(lp_complex* roots, int n);
+void roots_reflect(LpComplex* roots, int n);
 
 // Pairs q forward roots with inverted backward roots, the closest pairs
 // first; matched_k is the mean of the pair. distance holds n * n entries
 // of work. False (nothing matched) when a backward root is null.
-bool roots_match(const lp_complex* forward, const lp_complex* backward, int n, int q, double* distance,
-                 lp_complex* matched);
+bool roots_match(const LpComplex* forward, const LpComplex* backward, int n, int q, double* distance,
+                 LpComplex* matched);
 
 // roots_i := roots_(list_i) for i = 1..count, list ascending (1-based).
-void roots_select(lp_complex* roots, const int32_t* list, int count);
+void roots_select(LpComplex* roots, const int32_t* list, int count);
 
 // How roots_pivot moved a near-conjugate pair onto the real axis.
 enum class PivotKind { both_inside, difference_outside, sum_outside };
@@ -79,14 +79,14 @@ struct PivotResult {
 // Pulls near-conjugate pairs inside the cone |Im z| < |Re z| / extent onto
 // the real axis, then keeps (in order) the roots with Re z > 0 inside the
 // cone. n becomes the number kept.
-PivotResult roots_pivot(lp_complex* roots, int& n, double extent);
+PivotResult roots_pivot(LpComplex* roots, int& n, double extent);
 
 // The frequency of a root against the spectral width sw: sw * theta / 2pi
 // with theta its argument in [0, 2pi).
-double roots_frequency(lp_complex z, double sw);
+double roots_frequency(LpComplex z, double sw);
 
 // The indices (1-based) of the roots whose frequency lies within shift of
 // centre, followed by 0, in list (at most cap entries in all, the 0
 // included). Returns the number of indices before the 0.
-int roots_list_frequencies(const lp_complex* roots, int n, double shift, double centre, double sw, int32_t* list,
+int roots_list_frequencies(const LpComplex* roots, int n, double shift, double centre, double sw, int32_t* list,
                            int cap);

@@ -31,6 +31,16 @@ const ReadOnlyVar kVars[] = {
     RO_INT("$ORDER", g_lp.order),
     RO_INT("$NSVD", g_lp.nsvd),
     RO_INT("$NAR", g_lp.nar),
+    RO_INT("$NRT", g_lp.nrt),
+    RO_REAL("$RELAX", g_lp.relax),
+    RO_REAL("$RCRYST", g_lp.rcryst),
+    RO_REAL("$DIST", g_lp.dist),
+    {"$CALIBDI", true,
+     [](int i, std::string& v) {
+         if (i == 1) return ro_set_real(g_lp.calibdi_1, v);
+         if (i == 2) return ro_set_real(g_lp.calibdi_2, v);
+         return false;
+     }},
 };
 
 } // namespace

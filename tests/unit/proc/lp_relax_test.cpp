@@ -96,6 +96,31 @@ TEST(RootsToPeaks, TwoRootsAndPositionsOfSpecialRoots)
     }
 }
 
+TEST(RootsToPeaks, ManyRootsOnBothSidesOfTheCircle)
+{
+    // Twelve close lines, some growing, over 512 points: the fit still
+    // recovers every amplitude.
+    std::vector<C> z, c;
+    for (int j = 0; j < 12; ++j) {
+        z.push_back(std::polar(j % 3 == 0 ? 1.002 : 0.99 - 0.002 * j, 0.3 + 0.05 * j));
+        c.push_back(std::polar(1.0 + j, 0.2 * j - 1));
+    }
+    const int n = 512;
+    const std::vector<float> data = exponentials(z, c, n);
+    Columns out(12);
+    int ipvt[12];
+    double dev = -1;
+    ASSERT_EQ(roots_to_peaks(z.data(), 12, data.data(), n, 1024, 0, out.cols(), ipvt, dev), RootPeaksStatus::ok);
+    for (int j = 0; j < 12; ++j) {
+        EXPECT_NEAR(out.a[j] * out.w[j], 1.0 + j, 1e-3 * (1 + j)) << j;
+        EXPECT_NEAR(out.p[j], (0.2 * j - 1) * 180 / M_PI, 0.05) << j;
+    }
+    // The data are float32: the residual is at their rounding.
+    double norm = 0;
+    for (float v : data) norm += (double)v * v;
+    EXPECT_LT(dev, 1e-6 * std::sqrt(norm) / n);
+}
+
 TEST(RootsToPeaks, FailuresLeaveTheColumns)
 {
     const std::vector<C> same = {std::polar(0.9, 1.0), std::polar(0.9, 1.0)};
