@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "data/cube.hpp"
+#include "data/work_area.hpp"
+#include "gui/contour_trace.hpp"
 #include "gui/gui.hpp"
 #include "gui/plot.hpp"
 #include "lang/channels.hpp"
 #include "lang/format.hpp"
+#include "lang/interrupt.hpp"
 #include "lang/msg.hpp"
+#include "lang/profile.hpp"
 
 View3DParams g_view3d;
 
@@ -62,6 +67,103 @@ void set_angle(float radians, float& angle, float& c, float& s)
 }
 
 std::string marker_number(int number) { return trim(fmt_i(number, 10)); }
+
+// The lines of one plane, turned into cube coordinates and drawn. The
+// plane's columns and rows are two cube axes, its position the third.
+class PlaneSink : public ContourSink {
+public:
+    PlaneSink(const CubeView& c, int family) : c_(c), family_(family) {}
+    float position = 0.0f;
+
+    void begin_level(int k, int n, bool negative) override
+    {
+        if (c_.device != CH_PLOT && c_.ccolor == 1)
+            draw_set_foreground(c_.slot, contour_level_colour(k, n, negative));
+    }
+    void line(int count, const float* col, const float* row) override
+    {
+        for (int i = 0; i < count; ++i) {
+            switch (family_) {
+            case 0: x_[i] = col[i]; y_[i] = row[i]; z_[i] = position; break;
+            case 1: x_[i] = col[i]; y_[i] = position; z_[i] = row[i]; break;
+            default: x_[i] = position; y_[i] = col[i]; z_[i] = row[i]; break;
+            }
+        }
+        if (c_.device != CH_PLOT) {
+            view3d_polyline(c_.slot, count, x_, y_, z_);
+            return;
+        }
+        view3d_plot_move(CH_PLOT, x_[0], y_[0], z_[0]);
+        for (int i = 1; i < count; ++i) view3d_plot_draw(CH_PLOT, x_[i], y_[i], z_[i]);
+    }
+    bool stop() override { return g_interrupt != 0; }
+
+private:
+    const CubeView& c_;
+    int family_;
+    float x_[CONTOUR_LINE_MAX], y_[CONTOUR_LINE_MAX], z_[CONTOUR_LINE_MAX];
+};
+
+// Contour lines of the planes perpendicular to F1, F2 and F3, in that
+// order, for the families chosen in axis3d. Each plane is copied into the
+// 2D area, which keeps the last one; a plane larger than the 2D area
+// would run into the cube itself, so it is traced where it lies instead.
+void draw_planes(const CubeView& c, const int lo[3], const int hi[3], float absmax)
+{
+    float levels[CONTOUR_LEVEL_MAX];
+    const int n = contour_levels(absmax, c.scale, c.level, c.loga, levels);
+    const int64_t size[3] = {c.si1, c.si2, c.si3};
+    const int complex_bit[3] = {4, 2, 1};
+    int step[3];
+    for (int a = 0; a < 3; ++a) step[a] = (c.itype & complex_bit[a]) ? 2 : 1;
+    // The rows and columns of each family's planes.
+    const int row_axis[3] = {1, 0, 0}, col_axis[3] = {2, 2, 1};
+    const int64_t room = c.plane_room >= 0 ? c.plane_room : kBuildProfile.mem_pro_2d();
+
+    for (int f = 0; f < 3; ++f) {
+        if (!(c.axis3d & (1 << f))) continue;
+        const int ra = row_axis[f], ca = col_axis[f];
+        const int64_t rows = size[ra], cols = size[ca];
+        const bool copy = rows * cols <= room;
+        PlaneSink sink(c, f);
+        for (int q = lo[f]; q <= hi[f]; q += step[f]) {
+            ContourGrid g;
+            g.rs = step[ra];
+            g.cs = step[ca];
+            g.nr = (hi[ra] - lo[ra] + 1) / g.rs;
+            g.nc = (hi[ca] - lo[ca] + 1) / g.cs;
+            g.y0 = lo[ra] - 1;
+            g.x0 = lo[ca] - 1;
+            if (copy) {
+                float* plane = area_2d();
+                if (f == 0) cube_get_plane_f1(plane, c.cube, c.si1, c.si2, c.si3, q);
+                else if (f == 1) cube_get_plane_f2(plane, c.cube, c.si1, c.si2, c.si3, q);
+                else cube_get_plane_f3(plane, c.cube, c.si1, c.si2, c.si3, q);
+                g.data = plane;
+                g.stride = cols;
+            } else {
+                const int64_t plane_words = size[1] * size[2];
+                if (f == 0) {
+                    g.data = c.cube + (int64_t)(q - 1) * plane_words;
+                    g.stride = size[2];
+                } else if (f == 1) {
+                    g.data = c.cube + (int64_t)(q - 1) * size[2];
+                    g.stride = plane_words;
+                } else {
+                    // Along a row of the plane the values lie si3 apart.
+                    g.data = c.cube + (q - 1);
+                    g.stride = plane_words;
+                    g.x0 = (int64_t)(lo[ca] - 1) * size[2];
+                    g.cs = step[ca] * c.si3;
+                }
+            }
+            sink.position = (float)(q - lo[f]) / (float)step[f];
+            bool done = contour_trace(g, levels, n, c.sign, sink);
+            if (c.device != CH_PLOT) view3d_show(c.slot);
+            if (!done || g_interrupt) return;
+        }
+    }
+}
 
 } // namespace
 
@@ -260,6 +362,7 @@ void view3d_draw_cube(const CubeView& c, float& absmax)
             for (int64_t k = 0; k < n; ++k) m = std::fmax(m, std::fabs(c.cube[k]));
             absmax = m;
         }
+        draw_planes(c, lo, hi, absmax);
     }
     if (screen) view3d_show(c.slot);
     else plot_pen_home(CH_PLOT);

@@ -72,6 +72,7 @@ struct CubeView {
     int low[3] = {1, 1, 1};
     int high[3] = {1, 1, 1};
     int clear = 1;
+    int64_t plane_room = -1;  // words a plane may take in the 2D area; -1 the whole area
 };
 
 // The frame, the labels and, unless scale is 0, the contour lines of the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/work_area.hpp"
 #include "gui/plot.hpp"
 #include "gui/view3d.hpp"
 #include "lang/channels.hpp"
@@ -231,6 +232,111 @@ TEST_F(CubePlot, AZoomWindowOutsideTheCubeDrawsNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Wrong zoom window\n");
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(absmax, 0.0f);
+}
+
+// A 2 x 2 x 2 cube, one corner 10, one level (10/32): the plane F1 = 2
+// holds the matrix 0 0 / 0 10 whose line cuts off its upper right corner,
+// from the right edge (1, 1/32) to the top edge (1/32, 1). Edges of one
+// point and CX = CY = CZ = 2 make a point 1 cm on the page.
+TEST_F(CubePlot, ThePlanesOfOneFamilyAndTheLastOneKept)
+{
+    area_init();
+    g_view3d.znot = 0;
+    g_view3d.offset3d_x = g_view3d.offset3d_y = 0;
+    view3d_load_view();
+    std::vector<float> cube(8, 0.0f);
+    cube[7] = 10.0f;   // F1 2, F2 2, F3 2
+    CubeView c;
+    c.device = CH_PLOT;
+    c.si1 = c.si2 = c.si3 = 2;
+    c.cube = cube.data();
+    c.cx = c.cy = c.cz = 2;
+    c.level = 1;
+    c.sign = 1;
+    c.axis3d = 1;
+    float absmax = 0;
+    std::vector<std::string> lines = draw(c, absmax);
+    EXPECT_EQ(absmax, 10.0f);
+    // The frame's 17 points and 4 labels come first; the plane's line
+    // follows, then the pen goes home.
+    std::vector<Pt> p = points(lines);
+    ASSERT_EQ(p.size(), 17u + 4u + 2u + 1u);
+    EXPECT_EQ(p[21].x, 400);
+    EXPECT_EQ(p[21].y, 12);
+    EXPECT_EQ(p[22].x, 12);
+    EXPECT_EQ(p[22].y, 400);
+    const float* plane = area_2d();
+    EXPECT_EQ(std::vector<float>(plane, plane + 4), (std::vector<float>{0, 0, 0, 10}));
+}
+
+// Planes too large for the 2D area are traced where they lie in the cube:
+// the same lines as through a copy, for every family, complex axes and a
+// zoom window included.
+TEST_F(CubePlot, PlanesTracedInPlaceDrawWhatCopiedPlanesDraw)
+{
+    g_view3d.alpha = 25;
+    g_view3d.beta = -10;
+    g_view3d.gama = 40;
+    view3d_load_view();
+    const int s1 = 6, s2 = 10, s3 = 12;
+    std::vector<float> cube((size_t)(s1 * s2 * s3));
+    for (int i = 0; i < s1; ++i)
+        for (int j = 0; j < s2; ++j)
+            for (int k = 0; k < s3; ++k)
+                cube[(size_t)((i * s2 + j) * s3 + k)] =
+                    std::sin(0.7f * (float)i + 0.3f) * std::cos(0.5f * (float)j) * std::sin(0.45f * (float)k + 1.0f);
+    struct Case {
+        int itype, zoom;
+    };
+    for (Case k : {Case{0, 0}, Case{7, 0}, Case{5, 1}, Case{2, 1}}) {
+        SCOPED_TRACE(k.itype * 10 + k.zoom);
+        CubeView c;
+        c.device = CH_PLOT;
+        c.si1 = s1;
+        c.si2 = s2;
+        c.si3 = s3;
+        c.cube = cube.data();
+        c.itype = k.itype;
+        c.axis3d = 7;
+        c.level = 5;
+        c.zoom = k.zoom;
+        const int low[3] = {2, 3, 3}, high[3] = {6, 10, 10};
+        std::copy(low, low + 3, c.low);
+        std::copy(high, high + 3, c.high);
+        float a1 = 0, a2 = 0;
+        std::vector<std::string> copied = draw(c, a1);
+        c.plane_room = 0;
+        std::vector<std::string> in_place = draw(c, a2);
+        EXPECT_GT(copied.size(), 100u);
+        EXPECT_EQ(copied, in_place);
+    }
+}
+
+// A plane of F1 larger than the 2D area would run over the cube behind
+// it; the cube in the 3D area comes out of the drawing untouched.
+TEST_F(CubePlot, ALargePlaneLeavesTheCubeAlone)
+{
+    area_init();
+    const int s1 = 2, s2 = 1024, s3 = 1024;
+    float* cube = area_3d();
+    const int64_t n = (int64_t)s1 * s2 * s3;
+    // A gentle slope: few lines, and every row of a plane different.
+    auto value = [](int64_t w) { return (float)(w % 1024) / 1023.0f * 3.0f + (float)(w / 1024 % 1024) * 1e-4f; };
+    for (int64_t w = 0; w < n; ++w) cube[w] = value(w);
+    CubeView c;
+    c.device = CH_PLOT;
+    c.si1 = s1;
+    c.si2 = s2;
+    c.si3 = s3;
+    c.cube = cube;
+    c.axis3d = 1;
+    c.level = 1;
+    float absmax = 0;
+    draw(c, absmax);
+    EXPECT_NEAR(absmax, 3.1023f, 1e-4);
+    int64_t changed = 0;
+    for (int64_t w = 0; w < n; ++w) changed += cube[w] != value(w);
+    EXPECT_EQ(changed, 0);
 }
 
 } // namespace
