@@ -113,6 +113,7 @@ protected:
     void SetUp() override
     {
         View3D::SetUp();
+        area_init();   // planes are copied into the 2D area
         g_plot = PlotState{};
         g_plot.plotter = 2;
         g_plot.plotoffset_x = g_plot.plotoffset_y = 0.0f;
@@ -240,7 +241,6 @@ TEST_F(CubePlot, AZoomWindowOutsideTheCubeDrawsNothing)
 // point and CX = CY = CZ = 2 make a point 1 cm on the page.
 TEST_F(CubePlot, ThePlanesOfOneFamilyAndTheLastOneKept)
 {
-    area_init();
     g_view3d.znot = 0;
     g_view3d.offset3d_x = g_view3d.offset3d_y = 0;
     view3d_load_view();
@@ -304,11 +304,14 @@ TEST_F(CubePlot, PlanesTracedInPlaceDrawWhatCopiedPlanesDraw)
         std::copy(low, low + 3, c.low);
         std::copy(high, high + 3, c.high);
         float a1 = 0, a2 = 0;
+        draw(c, a1);   // both runs below then start with the pen up
+        a1 = 0;
         std::vector<std::string> copied = draw(c, a1);
         c.plane_room = 0;
         std::vector<std::string> in_place = draw(c, a2);
         EXPECT_GT(copied.size(), 100u);
-        EXPECT_EQ(copied, in_place);
+        ASSERT_EQ(copied.size(), in_place.size());
+        for (size_t i = 0; i < copied.size(); ++i) ASSERT_EQ(copied[i], in_place[i]) << i;
     }
 }
 
@@ -316,7 +319,6 @@ TEST_F(CubePlot, PlanesTracedInPlaceDrawWhatCopiedPlanesDraw)
 // it; the cube in the 3D area comes out of the drawing untouched.
 TEST_F(CubePlot, ALargePlaneLeavesTheCubeAlone)
 {
-    area_init();
     const int s1 = 2, s2 = 1024, s3 = 1024;
     float* cube = area_3d();
     const int64_t n = (int64_t)s1 * s2 * s3;
