@@ -17,14 +17,15 @@ bool is_signal(float x) { return x == 0.0f; }
 int digit(int32_t value, int32_t place) { return static_cast<int>((value / place) % 10); }
 
 // Sum of a window that only moves forward, kept as a running sum: each
-// point enters and leaves once, unless the window jumps past itself.
+// point enters and leaves once; a jump past itself (or a step back)
+// starts it again.
 struct SlidingSum {
     const float* x;
     int32_t lo = 0, hi = 0;   // [lo, hi), 0-based
     double sum = 0;
     double mean(int32_t nlo, int32_t nhi)
     {
-        if (nlo >= hi || nlo < lo) {
+        if (nlo >= hi || nlo < lo || nhi < hi) {
             lo = hi = nlo;
             sum = 0;
         }
