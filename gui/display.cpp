@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/mouse.hpp"
 #include "gui/pixels.hpp"
 #include "gui/x_session.hpp"
 #include "lang/msg.hpp"
@@ -154,6 +155,7 @@ int open_window(int kind, int type, float width_cm, float height_cm, std::string
     XtAddCallback(s.drawing_area, XmNexposeCallback, on_expose, slot_data(slot));
     // The image window keeps its 512 x 512 picture whatever its size.
     if (type != WTYPE_IMAGE) XtAddCallback(s.drawing_area, XmNresizeCallback, on_resize, slot_data(slot));
+    disp_install_mouse_handlers(slot);
     draw_clear(slot);
     if (type == WTYPE_IMAGE || type == WTYPE_CONTOUR) g_disp.open_2d_count += 1;
     return slot;
@@ -196,6 +198,7 @@ void disp_init_display()
 {
     Display* d = g_session.display;
     g_disp = DisplayContext{};
+    g_mouse = MouseState{};
     g_disp.screen = DefaultScreen(d);
     g_disp.depth = DefaultDepth(d, g_disp.screen);
     g_disp.px_per_cm_x =
@@ -228,6 +231,7 @@ void disp_close_window(int& slot)
         Display* d = g_session.display;
         XFreePixmap(d, s->pixmap);
         XFreeGC(d, s->gc);
+        if (s->band_gc) XFreeGC(d, s->band_gc);
         XtDestroyWidget(s->shell);
         if (s->window_type == WTYPE_IMAGE || s->window_type == WTYPE_CONTOUR) g_disp.open_2d_count -= 1;
         *s = WindowSlot{};
@@ -240,6 +244,8 @@ void disp_show(int slot)
 {
     WindowSlot* s = open_slot(slot);
     if (!s) return;
+    // The copy overwrites a band that is not being dragged.
+    mouse_window_shown(g_mouse, slot);
     XCopyArea(g_session.display, s->pixmap, s->window, s->gc, 0, 0, (unsigned)s->width, (unsigned)s->height, 0, 0);
     XFlush(g_session.display);
 }

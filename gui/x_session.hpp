@@ -31,6 +31,7 @@ struct WindowSlot {
     Window window = 0;
     Pixmap pixmap = 0;
     GC gc = nullptr;
+    GC band_gc = nullptr;  // XOR context of the rubber band
     int background_index = COLOUR_BACKGROUND;
     int width = 0, height = 0;
 };

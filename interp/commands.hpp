@@ -45,6 +45,7 @@ std::span<const CommandRow> integ_commands();
 std::span<const CommandRow> fit_commands();
 std::span<const CommandRow> getc_putc_commands();
 std::span<const CommandRow> gui_commands();
+std::span<const CommandRow> point_commands();
 std::span<const CommandRow> zoom_commands();
 std::span<const CommandRow> display_commands();
 std::span<const CommandRow> bcorr_commands();

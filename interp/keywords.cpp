@@ -32,6 +32,7 @@ const TableFn kTables[] = {
     fit_commands,
     getc_putc_commands,
     gui_commands,
+    point_commands,
     zoom_commands,
     display_commands,
     bcorr_commands,

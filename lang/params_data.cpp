@@ -7,6 +7,7 @@
 
 #include "data/spectral.hpp"
 #include "data/units.hpp"
+#include "gui/point_stack.hpp"
 #include "lang/expr.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
@@ -70,9 +71,13 @@ int param_get_window(int& col_lo, int& row_lo, int& col_hi, int& row_hi)
     const int dim = g_spec.dim;
     if (dim == 1) {
         const int size = g_spec.si1_1d;
-        // No clicked points yet: the defaults are clipped to the data.
-        col_lo = std::min(col_lo, size - 2);
-        col_hi = std::min(col_hi, size);
+        int row_lo_unused = 0, row_hi_unused = 0;
+        // Two clicked points give the defaults (and are used up); else the
+        // defaults are clipped to the data.
+        if (!point_take_window(g_points, col_lo, row_lo_unused, col_hi, row_hi_unused)) {
+            col_lo = std::min(col_lo, size - 2);
+            col_hi = std::min(col_hi, size);
+        }
         param_push_prompt("enter left point");
         int st = param_get_coordinate(col_lo, 1);
         if (st != ST_OK) return st;
@@ -99,10 +104,12 @@ int param_get_window(int& col_lo, int& row_lo, int& col_hi, int& row_hi)
     // A window of a plane: the 2D sizes serve for 2D and 3D data.
     const int si1 = g_spec.si1_2d;
     const int si2 = g_spec.si2_2d;
-    col_lo = std::min(col_lo, si2 - 2);
-    row_lo = std::min(row_lo, si1);
-    col_hi = std::min(col_hi, si2 - 2);
-    row_hi = std::min(row_hi, si1);
+    if (!point_take_window(g_points, col_lo, row_lo, col_hi, row_hi)) {
+        col_lo = std::min(col_lo, si2 - 2);
+        row_lo = std::min(row_lo, si1);
+        col_hi = std::min(col_hi, si2 - 2);
+        row_hi = std::min(row_hi, si1);
+    }
     param_push_prompt("enter lower left corner coordinates (row,col)");
     int st = param_get_coordinate(row_lo, 1);
     if (st != ST_OK) return st;

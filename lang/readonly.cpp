@@ -18,6 +18,7 @@ const TableFn kTables[] = {
     peak_readonly_vars,
     files_readonly_vars,
     display_readonly_vars,
+    point_readonly_vars,
 };
 
 } // namespace

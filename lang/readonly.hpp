@@ -34,3 +34,4 @@ std::span<const ReadOnlyVar> plot_readonly_vars();
 std::span<const ReadOnlyVar> peak_readonly_vars();
 std::span<const ReadOnlyVar> files_readonly_vars();
 std::span<const ReadOnlyVar> display_readonly_vars();
+std::span<const ReadOnlyVar> point_readonly_vars();

@@ -16,6 +16,7 @@ import array
 import fcntl
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -520,6 +521,60 @@ def test_display_2d(s):
     check(rows[pos[1]][pos[0]] == "00ff00", "image in 1D: %s" % rows[pos[1]][pos[0]])
 
 
+def xdo(s, *args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], env=s.env, check=True, timeout=WAIT)
+
+
+def test_monopoint(s):
+    """MONOPOINT waits for a click in the window of the current dimension
+    and stores it on the point stack; lines typed meanwhile are dropped;
+    Control-C ends the wait; without a window of the current dimension it
+    refuses at once."""
+    s.send("DIM 1 CHSIZE 1000 POINT_CLEAR")
+    s.wait_output("Orvu>")
+    s.send("open1d 16.8 8.4 One")
+    s.wait_output(": 587x293")
+    area = s.leaves(s.wait_window("One"))[0]
+    _, ax, ay, aw, ah = area
+    s.send("MONOPOINT")
+    s.wait_read()
+    s.send("PRINT dropped")
+    s.wait_read()
+    # 100 of 587 pixels across 1000 points: index trunc(170.36) + 1.
+    xdo(s, "mousemove", ax + 100, ay + 50, "click", "1")
+    s.wait_output("Orvu>")
+    for line, want in (("PRINT $NPOINT", " 1"), ("PRINT $POINTX[1]", " 171"), ("PRINT $POINTY[1]", " 1"),
+                       ("PRINT $BUTTON", " 1")):
+        s.send(line)
+        s.wait_output(want + "\n")
+    check(" dropped" not in s.output(), "a line typed while MONOPOINT waited ran")
+
+    # A second click after POINT_PUSH: both points, the latest first.
+    s.send("POINT_PUSH MONOPOINT")
+    s.wait_read()
+    xdo(s, "mousemove", ax + 400, ay + 50, "click", "3")
+    s.wait_output("Orvu>")
+    s.send("PRINT ($POINTX[1] + 10000 * $POINTX[2])")
+    # 400 / 587 * 1000 = 681.4
+    s.wait_output(" 1710682\n")
+    s.send("PRINT $BUTTON")
+    s.wait_output(" 3\n")
+
+    # Control-C ends the wait with the usual message.
+    s.send("MONOPOINT")
+    s.wait_read()
+    s.proc.send_signal(signal.SIGINT)
+    s.wait_output("Aborted by user.")
+    s.send("PRINT after")
+    s.wait_output(" after")
+
+    # No 2D window: refused, not waited for.
+    s.send("DIM 2 MONOPOINT")
+    s.wait_output("Display must be on")
+    s.send("PRINT still")
+    s.wait_output(" still")
+
+
 TESTS = {
     "stdin_lines": (test_stdin_lines, {"ends": True}),
     "boxes": (test_boxes, {}),
@@ -527,6 +582,7 @@ TESTS = {
     "input_dialog": (test_input_dialog, {}),
     "progress": (test_progress, {}),
     "windows": (test_windows, {"program": "tests/display_driver"}),
+    "monopoint": (test_monopoint, {"program": "tests/display_driver"}),
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
