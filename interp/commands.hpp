@@ -36,6 +36,8 @@ std::span<const CommandRow> apod_commands();
 std::span<const CommandRow> phase_commands();
 std::span<const CommandRow> smooth_commands();
 std::span<const CommandRow> simu_commands();
+std::span<const CommandRow> simu_noe_commands();
+std::span<const CommandRow> matrix_commands();
 std::span<const CommandRow> cache_commands();
 std::span<const CommandRow> plot_commands();
 std::span<const CommandRow> maxent_commands();

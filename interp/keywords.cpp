@@ -23,6 +23,8 @@ const TableFn kTables[] = {
     phase_commands,
     smooth_commands,
     simu_commands,
+    simu_noe_commands,
+    matrix_commands,
     cache_commands,
     plot_commands,
     maxent_commands,

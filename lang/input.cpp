@@ -140,6 +140,8 @@ void input_feed_stdin(std::string_view bytes)
     g_raw.pending.append(bytes);
 }
 
+bool input_may_ask_again() { return !g_input.stdin_ended && !g_interrupt; }
+
 bool input_take_stdin_line(std::string& line, bool partial)
 {
     size_t nl = g_raw.pending.find('\n', g_raw.pos);

@@ -63,5 +63,10 @@ void input_set_raw_stdin(bool on);
 void input_feed_stdin(std::string_view bytes);
 bool input_take_stdin_line(std::string& line, bool partial);
 
+// A dialogue that asks again after a refused answer may do so: not once
+// standard input has ended (the reader would give the default for ever)
+// nor after Control-C.
+bool input_may_ask_again();
+
 // Control characters and DEL become blanks.
 std::string input_clean(std::string_view s);

@@ -79,12 +79,7 @@ bool ask_int(const char* prompt, int& v)
     return true;
 }
 
-// A re-ask after a refused answer: not once standard input has ended (the
-// reader then gives the default again and again) or on an interrupt.
-bool may_ask_again()
-{
-    return !g_input.stdin_ended && !g_interrupt;
-}
+bool may_ask_again() { return input_may_ask_again(); }
 
 // A decay time, asked again until positive; 1.0 is offered for a kept 0.
 bool ask_t2(const char* prompt, float& t2)
