@@ -72,6 +72,7 @@ void main_program()
     msg_print_int("Memory available in kwords :", kBuildProfile.mem_max / 1024);
     msg_print("");
     sys_arm_interrupt();
+    sys_blas_single_thread();
     set_defaults();
     g_gui.config_graph = gui_open_session();
     if (g_gui.config_graph == 0) msg_print("No graphic possible !");

@@ -1,5 +1,6 @@
 #include "lang/system.hpp"
 
+#include <dlfcn.h>
 #include <sys/times.h>
 #include <unistd.h>
 
@@ -161,4 +162,15 @@ void sys_exit(int code)
 {
     std::fflush(nullptr);
     std::exit(code);
+}
+
+void sys_blas_single_thread()
+{
+    // The program computes on one thread; a threaded BLAS would start a
+    // worker per core for every large factorisation, which on a shared
+    // machine costs far more than it gains. Looked up at run time so any
+    // BLAS the build links against will do.
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
+        set(1);
 }

@@ -25,3 +25,4 @@ void sys_note_failure();
 // terminal and a command line failed, so that scripts see the failure;
 // 0 otherwise.
 int sys_run_status();
+void sys_blas_single_thread();   // keep the linked BLAS on the calling thread
