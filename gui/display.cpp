@@ -198,7 +198,7 @@ void disp_init_display()
 {
     Display* d = g_session.display;
     g_disp = DisplayContext{};
-    g_mouse = MouseState{};
+    disp_init_mouse();
     g_disp.screen = DefaultScreen(d);
     g_disp.depth = DefaultDepth(d, g_disp.screen);
     g_disp.px_per_cm_x =

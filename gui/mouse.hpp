@@ -103,6 +103,8 @@ Readout disp_readout(float xf, float yf);
 // interrupted: Control-C.
 enum class WaitClick { clicked, no_window, interrupted };
 WaitClick disp_wait_click();
+// With the display: no buttons held, no bands, and "Zoom  IN" reaches the bands.
+void disp_init_mouse();
 // Called by every window as it opens: the mouse handlers, the Button1 grab
 // with its crosshair, and the band's XOR context.
 void disp_install_mouse_handlers(int slot);

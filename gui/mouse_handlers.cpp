@@ -13,6 +13,7 @@
 #include "gui/mouse.hpp"
 #include "gui/point_stack.hpp"
 #include "gui/x_session.hpp"
+#include "gui/zoom.hpp"
 
 namespace {
 
@@ -49,6 +50,7 @@ void apply(const MouseActions& a, int slot, int x, int y)
                        to_x_size(r.width), to_x_size(r.height));
     }
     if (a.rect_count) XFlush(g_session.display);
+    if (a.zoom) zoom_to_rubber_band();
     if (a.button) disp_store_button(a.button);
     if (a.store_point) {
         WindowSlot* s = open_slot(slot);
@@ -85,6 +87,12 @@ void on_motion(Widget, XtPointer data, XEvent* e, Boolean*)
     }
     const XMotionEvent& m = latest.xmotion;
     if (m.state & Button2Mask) apply(mouse_button2_motion(g_mouse, slot, m.x, m.y), slot, m.x, m.y);
+    // The Zoom Box reads out the point under the pointer while a button is held.
+    float xf = 0, yf = 0;
+    if (box_zoom_is_open() && shows_current_dim(*s) && disp_pointer_fraction(m.x, m.y, s->width, s->height, xf, yf)) {
+        Readout r = disp_readout(xf, yf);
+        box_zoom_set_readout(r.f1.c_str(), r.f2.c_str(), r.intensity.c_str());
+    }
 }
 
 void on_release(Widget, XtPointer data, XEvent* e, Boolean*)
@@ -97,12 +105,26 @@ void on_release(Widget, XtPointer data, XEvent* e, Boolean*)
     apply(mouse_release(g_mouse, slot, (int)b.button, b.x, b.y, shows_current_dim(*s), false), slot, b.x, b.y);
 }
 
+bool band_hook(int& slot, int& x0, int& y0, int& x1, int& y1)
+{
+    return mouse_finished_band(g_mouse, slot, x0, y0, x1, y1);
+}
+
+void forget_hook() { mouse_forget_bands(g_mouse); }
+
 bool click_done(void*)
 {
     return g_mouse.click_awaited == 0 || disp_find_current_window(g_spec.dim) < 0;
 }
 
 } // namespace
+
+void disp_init_mouse()
+{
+    g_mouse = MouseState{};
+    g_zoom_band_hooks.finished_band = band_hook;
+    g_zoom_band_hooks.forget_bands = forget_hook;
+}
 
 void disp_install_mouse_handlers(int slot)
 {

@@ -575,6 +575,57 @@ def test_monopoint(s):
     s.wait_output(" still")
 
 
+def poll(s, line, want):
+    """Sends line until its output holds want: X events and typed lines
+    are two sources, and a gesture may still be on its way."""
+    deadline = time.time() + WAIT
+    while time.time() < deadline:
+        s.send(line)
+        s.wait_output("Orvu>")
+        if want in s.since_mark():
+            return
+        time.sleep(0.1)
+    raise Failure("no %r after %r:\n%s" % (want, line, s.since_mark()))
+
+
+def test_rubber_band(s):
+    """Button1 held, a Button2 drag draws the band; Button1 and Button3
+    then zoom to it: the 1D window runs over the band's columns, the band
+    is gone from the screen, and a new click goes on the zoomed axis."""
+    for line in ("DIM 1", "CHSIZE 1000", "SETVAL 500 1", "DISP1D 1", "PRINT $ZOOM"):
+        s.send(line)
+    s.wait_output(" 0")
+    area = s.leaves(s.wait_window("1D Display"))[0]
+    wid, ax, ay, aw, ah = area
+    check((aw, ah) == (587, 293), "1D window %dx%d" % (aw, ah))
+    check(s.pixels(wid, 100, 100, 1, 1)[0][0] == "000000", "background at 100,100")
+    xdo(s, "mousemove", ax + 100, ay + 50, "mousedown", "1", "mousedown", "2")
+    xdo(s, "mousemove", ax + 250, ay + 100)
+    xdo(s, "mousemove", ax + 400, ay + 150)
+    # The band's left edge crosses row 100 at column 100.
+    deadline = time.time() + WAIT
+    while s.pixels(wid, 100, 100, 1, 1)[0][0] == "000000":
+        check(time.time() < deadline, "no band drawn")
+        time.sleep(0.05)
+    xdo(s, "mouseup", "2", "mouseup", "1")
+    xdo(s, "mousedown", "1", "mousedown", "3", "mouseup", "3", "mouseup", "1")
+    poll(s, "PRINT $ZOOM", " 1\n")
+    # Columns 100 and 400 of 587 over 1000 points: trunc(1000 x + 1).
+    s.send("PRINT $ZOOM_1D[1]")
+    s.wait_output(" 171\n")
+    s.send("PRINT $ZOOM_1D[2]")
+    s.wait_output(" 682\n")
+    check(s.pixels(wid, 100, 100, 1, 1)[0][0] == "000000", "band left on screen after the zoom")
+
+    # Half way across the zoomed window: 171 + trunc(0.5 x 512).
+    s.send("MONOPOINT")
+    s.wait_read()
+    xdo(s, "mousemove", ax + 293, ay + 50, "click", "1")
+    s.wait_output("Orvu>")
+    s.send("PRINT $POINTX[1]")
+    s.wait_output(" 426\n")
+
+
 TESTS = {
     "stdin_lines": (test_stdin_lines, {"ends": True}),
     "boxes": (test_boxes, {}),
@@ -583,6 +634,7 @@ TESTS = {
     "progress": (test_progress, {}),
     "windows": (test_windows, {"program": "tests/display_driver"}),
     "monopoint": (test_monopoint, {"program": "tests/display_driver"}),
+    "rubber_band": (test_rubber_band, {}),
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
