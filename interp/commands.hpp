@@ -58,3 +58,4 @@ std::span<const CommandRow> peak_tool_commands();
 std::span<const CommandRow> baseline_commands();
 std::span<const CommandRow> lp_root_commands();
 std::span<const CommandRow> lp_relax_commands();
+std::span<const CommandRow> lp_svd_commands();

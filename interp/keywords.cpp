@@ -45,6 +45,7 @@ const TableFn kTables[] = {
     baseline_commands,
     lp_root_commands,
     lp_relax_commands,
+    lp_svd_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()
