@@ -24,8 +24,11 @@
 #include "lang/msg.hpp"
 #include "lang/status.hpp"
 #include "proc/apod.hpp"
+#include "proc/fit.hpp"
+#include "proc/fit_window.hpp"
 #include "proc/maxent.hpp"
 #include "proc/maxent_cmd.hpp"
+#include "proc/peaks.hpp"
 #include "proc/processing.hpp"
 
 namespace {
@@ -169,6 +172,51 @@ int get_residue()
     return ST_OK;
 }
 
+// The model of the current peak table over the fit range w, written into
+// out: 1D out[k - from1]; 2D row-major with row length `stride`, from row
+// from1 and column from2. False when the table is empty or cannot be
+// packed (message given).
+bool linefit_model(const FitWindow& w, float* out, int32_t from1, int32_t from2, int64_t stride)
+{
+    const SpectralParams& s = g_spec;
+    auto refuse = [](const char* text) {
+        interp_fail(text);
+        return false;
+    };
+    if (s.dim == 1) {
+        int32_t count = g_pk1d.npk1d;
+        if (count <= 0) return refuse("Peak table empty !");
+        if (fit_table_to_params_1d(count) != ST_OK) return refuse(kNotAvailable);
+        for (int32_t i = w.lo1; i <= w.hi1; ++i) out[i - from1] = fit_model_1d(g_fit.ma, g_fit.a.data(), i);
+        return true;
+    }
+    int32_t count = g_pk2d.npk2d;
+    if (count <= 0) return refuse("Peak table empty !");
+    const int32_t n_row = std::max(s.si1_2d, s.si2_2d) + 1;
+    if (fit_table_to_params_2d(count, n_row) != ST_OK) return refuse(kNotAvailable);
+    for (int32_t j = w.lo1; j <= w.hi1; ++j) {
+        float* row = out + (j - from1) * stride;
+        // The abscissa N*row + column is kept exact: it passes 2^24 on large sets.
+        for (int32_t i = w.lo2; i <= w.hi2; ++i)
+            row[i - from2] = fit_model_2d(g_fit.ma, g_fit.a.data(), (double)n_row * j + i);
+    }
+    return true;
+}
+
+// The range of the data set replaced by the model of the peak table; the
+// sizes stay, the data becomes real.
+int get_linefit()
+{
+    SpectralParams& s = g_spec;
+    if (s.dim == 3) return dc_fail_dim(3);
+    const FitWindow w = fit_window();
+    if (!linefit_model(w, area_current(), 1, 1, s.si2_2d)) return ST_ERROR;
+    if (s.dim == 1) s.itype_1d = 0;
+    else s.itype_2d = 0;
+    dc_data_changed();
+    return ST_OK;
+}
+
 int cmd_get()
 {
     const int64_t wl = window_length();
@@ -183,7 +231,7 @@ int cmd_get()
     if (const float* h = history_of(name)) return get_to_1d(h, maxent_history_length());
     if (name == "AMOEBA") return get_amoeba();
     if (name == "RESIDUE") return get_residue();
-    if (name == "LINEFIT") return interp_fail(kNotAvailable);
+    if (name == "LINEFIT") return get_linefit();
     return interp_fail(kUnknown);
 }
 

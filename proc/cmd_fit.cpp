@@ -18,6 +18,7 @@
 #include "lang/profile.hpp"
 #include "lang/status.hpp"
 #include "proc/fit.hpp"
+#include "proc/fit_window.hpp"
 #include "proc/maxent.hpp"
 #include "proc/peaks.hpp"
 #include "proc/processing.hpp"
@@ -27,31 +28,6 @@ namespace {
 constexpr const char* kNotReal = "dataset should be real, use REAL to change itype";
 
 int fail(const char* text) { return interp_fail(text); }
-
-// The fit window: 1D [lo1, hi1]; 2D columns [lo2, hi2] and rows [lo1, hi1].
-struct FitWindow {
-    int32_t lo1 = 1, hi1 = 1, lo2 = 1, hi2 = 1;
-    bool in_1d(float p) const { return p >= lo1 && p <= hi1; }
-    bool in_2d(float f1, float f2) const { return f1 >= lo1 && f1 <= hi1 && f2 >= lo2 && f2 <= hi2; }
-};
-
-FitWindow fit_window()
-{
-    const SpectralParams& s = g_spec;
-    const ZoomState& z = g_zoom;
-    FitWindow w;
-    if (s.dim == 1) {
-        w.lo1 = 1, w.hi1 = s.si1_1d;
-        if (z.zoom == 1) w.lo1 = std::max(1, z.zoom_1d[0]), w.hi1 = std::min(s.si1_1d, z.zoom_1d[1]);
-    } else {
-        w.lo1 = 1, w.hi1 = s.si1_2d, w.lo2 = 1, w.hi2 = s.si2_2d;
-        if (z.zoom == 1) {
-            w.lo2 = std::max(1, z.zoom_2d[0]), w.lo1 = std::max(1, z.zoom_2d[1]);
-            w.hi2 = std::min(s.si2_2d, z.zoom_2d[2]), w.hi1 = std::min(s.si1_2d, z.zoom_2d[3]);
-        }
-    }
-    return w;
-}
 
 int shape_code(const std::string& text)
 {
