@@ -573,6 +573,52 @@ def test_monopoint(s):
     s.wait_output("Display must be on")
     s.send("PRINT still")
     s.wait_output(" still")
+def view3d_pixel(w, h, x, y, z, scale, zoom=0.5, znot=100.0, off=(0.3, 0.3, 0.3)):
+    """Where cube point (x, y, z) lands in a w x h 3D window with no
+    rotation: u = (zoom s x + ox)/w, v = (zoom s y + oy)/w with the
+    perspective w = zoom s z/znot + 1 - oz/znot."""
+    d = zoom * scale * z / znot + 1 - off[2] / znot
+    u = (zoom * scale * x + off[0]) / d
+    v = (zoom * scale * y + off[1]) / d
+    return int((w - 1) * u), int((h - 1) - (h - 1) * v)
+
+
+def drawn_near(rows, x, y, background="000000", reach=1):
+    return any(rows[y + dy][x + dx] != background
+               for dy in range(-reach, reach + 1) for dx in range(-reach, reach + 1))
+
+
+def test_display_3d(s):
+    """DISP3D opens the 3D window and REF3D draws a 3 x 3 x 3 cube: the
+    frame (edges of 2 points at scale 20/2/20 = 0.5), and in the F1 plane
+    through the centre, where the cube holds its only value, the contour
+    diamonds around that point with nothing at the point itself. The
+    window closes again."""
+    for line in ("DIM 3", "CHSIZE 3 3 3", "SETVAL 2 2 2 10", "DISP3D 1", "PRINT $DISP3D"):
+        s.send(line)
+    s.wait_output(" 1")
+    s.send("REF3D")
+    s.send("PRINT done1")
+    s.wait_output(" done1")
+    _, w, h, rows = area_pixels(s, "3D Display")
+    check(abs(w - h) <= 1 and w > 300, "3D window %dx%d" % (w, h))
+    px = lambda x, y, z: view3d_pixel(w, h, x, y, z, 0.5)
+    # The middle of the four bottom edges and of a vertical edge.
+    for p in ((1, 0, 0), (2, 1, 0), (1, 2, 0), (0, 1, 0), (1, 0, 2), (2, 2, 1)):
+        x, y = px(*p)
+        check(drawn_near(rows, x, y), "no edge at %s (pixel %d,%d)" % (p, x, y))
+    # The lowest level 10/32 crosses the centre's edges at 1/32 of the way
+    # from the neighbours, the highest (8 x 10/32) at 1/4 of it.
+    for p in ((1.97, 1, 1), (1, 0.03, 1), (1.75, 1, 1), (1, 0.25, 1)):
+        x, y = px(*p)
+        check(drawn_near(rows, x, y), "no contour at %s (pixel %d,%d)" % (p, x, y))
+    x, y = px(1, 1, 1)
+    check(not drawn_near(rows, x, y, reach=2), "a line through the peak itself at %d,%d" % (x, y))
+
+    s.send("DISP3D 0")
+    s.wait_gone("3D Display")
+    s.send("PRINT $DISP3D")
+    s.wait_output(" 0")
 
 
 def poll(s, line, want):
@@ -640,6 +686,7 @@ TESTS = {
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
     "display_1d": (test_display_1d, {}),
     "display_2d": (test_display_2d, {}),
+    "display_3d": (test_display_3d, {}),
     "image_private_colormap": (test_image_private_colormap, {"program": "tests/display_driver",
                                                              "screens": ("1024x768x8",), "fill": True}),
 }
