@@ -7,6 +7,7 @@
 // their worst case. Burg (DT->AR) at AR_MAX on a full 1D area for scale.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "proc/lp.hpp"
 #include "proc/lp_burg.hpp"
+#include "lang/system.hpp"
 #include "proc/lp_svd.hpp"
 
 extern "C" {
@@ -23,6 +25,10 @@ void zgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, Lp
 }
 
 namespace {
+
+// The program keeps the BLAS on one thread from start-up on; so do the
+// timings.
+const bool kSingleThread = (sys_blas_single_thread(), true);
 
 // A noisy FID of n points: a few damped lines and white noise.
 std::vector<float> fid(int32_t n)
@@ -96,6 +102,28 @@ void BM_svd_values_only(benchmark::State& st)
     }
 }
 BENCHMARK(BM_svd_values_only)->Arg(360)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// LAPACK's SVD by QR iteration with the same full vectors: the other way
+// to the same decomposition, which DT->SVD does not take.
+void BM_svd_qr_iteration(benchmark::State& st)
+{
+    Problem pb(int32_t(st.range(0)));
+    const int m = pb.rows, n = pb.order;
+    std::vector<double> sv(n), rwork(5 * size_t(std::min(m, n)) + 1);
+    int info = 0, lwork = -1;
+    LpComplex query;
+    zgesvd_("A", "A", &m, &n, pb.h.data(), &m, sv.data(), pb.u.data(), &m, pb.v.data(), &n, &query, &lwork,
+            rwork.data(), &info, 1, 1);
+    lwork = int(query.real());
+    std::vector<LpComplex> work(size_t(lwork) + 1);
+    for (auto _ : st) {
+        svd_hankel_matrix(pb.data.data(), pb.order, pb.rows, pb.h.data());
+        zgesvd_("A", "A", &m, &n, pb.h.data(), &m, sv.data(), pb.u.data(), &m, pb.v.data(), &n, work.data(), &lwork,
+                rwork.data(), &info, 1, 1);
+        if (info != 0) st.SkipWithError("decomposition failed");
+    }
+}
+BENCHMARK(BM_svd_qr_iteration)->Arg(360)->Arg(720)->Unit(benchmark::kMillisecond);
 
 void BM_svd_to_data(benchmark::State& st)
 {
