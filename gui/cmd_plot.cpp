@@ -2,18 +2,22 @@
 // positions, the 1D plot, pens and colours, and PAGE, which ends a page
 // and spools it.
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
+#include "gui/contour.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "gui/plot.hpp"
+#include "gui/plot_axes.hpp"
 #include "interp/commands.hpp"
 #include "interp/dispatch.hpp"
 #include "lang/channels.hpp"
 #include "lang/format.hpp"
+#include "lang/msg.hpp"
 #include "lang/input.hpp"
 #include "lang/params.hpp"
 #include "lang/status.hpp"
@@ -294,9 +298,8 @@ int cmd_plotaxis_settings()
     return zero ? fail_value() : ST_OK;
 }
 
-// PLOTAXIS and GRID read and check their settings; the axis drawing
-// itself is not built yet, so they stop before opening the file.
-int axes_command()
+// PLOTAXIS draws the scale axes, GRID lines at the label positions.
+int axes_command(int grid)
 {
     int code = 2;
     param_push_prompt("Enter axis direction.");
@@ -307,14 +310,33 @@ int axes_command()
     std::string out;
     if (read_output(out) != ST_OK) return ST_ERROR;
     if (code < 1 || code > 3) return fail_value();
-    return interp_fail("Command not available.");
+    return draw_on(out, [&] {
+        plot_axes(CH_PLOT, g_plot.cx, g_plot.cy, 0.0f, 0.0f, code, g_plot.plotaxis_unit, g_plot.plotaxis_x,
+                  g_plot.plotaxis_y, grid);
+    });
+}
+
+int cmd_plotaxis() { return axes_command(0); }
+int cmd_grid() { return axes_command(1); }
+
+// The contour map of the 2D buffer (in 3D, the plane it holds).
+void plot_2d_contours()
+{
+    if (g_spec.dim == 3) {
+        if (g_spec.absmax == 0.0f) contour_search_absmax_3d();
+        if ((int64_t)g_spec.si1_2d * g_spec.si2_2d > 65536) term_line(" Computing plot...");
+    }
+    const ZoomState& z = g_zoom;
+    contour_draw_2d(CH_PLOT, 0, g_spec.si1_2d, g_spec.si2_2d, area_2d(), g_spec.absmax, g_display.scale,
+                    g_spec.itype_2d, g_plot.cx, g_plot.cy, g_display.level, g_display.sign, g_display.loga, 0, z.zoom,
+                    z.zoom_2d[1], z.zoom_2d[0], z.zoom_2d[3], z.zoom_2d[2], 0);
 }
 
 int cmd_plot()
 {
     std::string out;
     if (read_output(out) != ST_OK) return ST_ERROR;
-    if (g_spec.dim != 1) return interp_fail("Command not available.");
+    if (g_spec.dim != 1) return draw_on(out, plot_2d_contours);
     const int size = g_spec.si1_1d;
     int low = 1, high = size;
     if (g_zoom.zoom == 1) {
@@ -337,7 +359,7 @@ const CommandRow kRows[] = {
     {"FORGET", cmd_forget},       {"PAGE", cmd_page},
     {"PEN", cmd_pen},             {"PCOLOR", cmd_pcolor},
     {"PLOTOFFSET", cmd_plotoffset}, {"PLOTAXIS?", cmd_plotaxis_settings},
-    {"PLOTAXIS", axes_command},   {"GRID", axes_command},
+    {"PLOTAXIS", cmd_plotaxis},   {"GRID", cmd_grid},
     {"PLOT", cmd_plot},
 };
 

@@ -59,3 +59,4 @@ std::span<const CommandRow> baseline_commands();
 std::span<const CommandRow> lp_root_commands();
 std::span<const CommandRow> lp_relax_commands();
 std::span<const CommandRow> lp_svd_commands();
+std::span<const CommandRow> contour_commands();

@@ -46,6 +46,7 @@ const TableFn kTables[] = {
     lp_root_commands,
     lp_relax_commands,
     lp_svd_commands,
+    contour_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

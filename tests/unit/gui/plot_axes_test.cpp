@@ -1,0 +1,241 @@
+// Plot axes, grids and peak markers through the HP-GL driver (offsets 0:
+// a point at (x, y) cm is written as trunc(400 x), trunc(400 y)), read back
+// from the file as lines and labels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/spectral.hpp"
+#include "data/units.hpp"
+#include "gui/gui.hpp"
+#include "gui/plot.hpp"
+#include "gui/plot_axes.hpp"
+#include "lang/channels.hpp"
+
+namespace {
+
+struct Seg {
+    int x1, y1, x2, y2;
+};
+struct Label {
+    int x, y;
+    std::string text;
+    std::string dir;
+};
+
+struct Page {
+    std::vector<Seg> segs;
+    std::vector<Label> labels;
+    std::vector<std::string> messages;
+
+    bool has_seg(int x1, int y1, int x2, int y2) const
+    {
+        for (const Seg& s : segs)
+            if (s.x1 == x1 && s.y1 == y1 && s.x2 == x2 && s.y2 == y2) return true;
+        return false;
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> t;
+        for (const Label& l : labels) t.push_back(l.text);
+        return t;
+    }
+};
+
+// Reads the HP-GL lines back: pen moves and draws, labels and directions.
+Page read_hpgl(const std::string& path)
+{
+    Page page;
+    std::ifstream in(path);
+    std::string line, dir = "DI 1 0;";
+    int x = 0, y = 0;
+    bool down = false;
+    while (std::getline(in, line)) {
+        std::string l = line.substr(line.find_first_not_of(' '));
+        if (l.rfind("DI", 0) == 0) {
+            dir = l;
+            continue;
+        }
+        if (l.rfind("LO1;LB", 0) == 0) {
+            std::string t = l.substr(6);
+            if (!t.empty() && t.back() == '\3') t.pop_back();
+            page.labels.push_back({x, y, t, dir});
+            continue;
+        }
+        size_t pa = l.find("PA");
+        if (pa == std::string::npos) continue;
+        if (l.rfind("PU;", 0) == 0) down = false;
+        if (l.rfind("PD;", 0) == 0) down = true;
+        int nx, ny;
+        if (std::sscanf(l.c_str() + pa, "PA%d,%d", &nx, &ny) != 2) continue;
+        if (down) page.segs.push_back({x, y, nx, ny});
+        x = nx;
+        y = ny;
+    }
+    return page;
+}
+
+class PlotAxes : public ::testing::Test {
+protected:
+    std::filesystem::path path_ = std::filesystem::temp_directory_path() /
+                                  ("orvu-axes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    PlotState saved_plot_ = g_plot;
+    SpectralParams saved_spec_ = g_spec;
+    ZoomState saved_zoom_ = g_zoom;
+    CurrentUnit saved_unit_ = g_unit;
+
+    void SetUp() override
+    {
+        g_plot = PlotState{};
+        g_plot.plotter = 2;
+        g_plot.plotoffset_x = g_plot.plotoffset_y = 0.0f;
+        g_zoom.zoom = 0;
+        g_unit.text = "HZ";
+    }
+    void TearDown() override
+    {
+        g_plot = saved_plot_;
+        g_spec = saved_spec_;
+        g_zoom = saved_zoom_;
+        g_unit = saved_unit_;
+        std::filesystem::remove(path_);
+    }
+
+    // A 2D data set whose F2 axis runs from hi ppm at index 1 to lo ppm at
+    // index si2 (and F1 likewise).
+    void data_2d(int si1, int si2, float hi_ppm)
+    {
+        g_spec.dim = 2;
+        g_spec.si1_2d = si1;
+        g_spec.si2_2d = si2;
+        g_spec.freq_1_2d = g_spec.freq_2_2d = 400.0f;
+        g_spec.specw_1_2d = g_spec.specw_2_2d = 400.0f * hi_ppm;
+        g_spec.offset_1_2d = g_spec.offset_2_2d = 0.0f;
+    }
+
+    Page axes(int code, const char* unit, float dx, float dy, int grid, float cx = 20.0f, float cy = 20.0f)
+    {
+        EXPECT_TRUE(channel_open(CH_PLOT, path_.string(), "w"));
+        plot_axes(CH_PLOT, cx, cy, 0.0f, 0.0f, code, unit, dx, dy, grid);
+        EXPECT_EQ(plot_close_unit(CH_PLOT), 0);
+        return read_hpgl(path_.string());
+    }
+};
+
+int u(double cm) { return (int)std::trunc(400.0f * (float)cm); }   // as the driver rounds
+
+TEST_F(PlotAxes, PpmFromTenToZeroEveryTwoCentimetres)
+{
+    data_2d(64, 1024, 10.0f);
+    Page p = axes(2, "PPM", 1.0f, 1.0f, 0);
+    std::vector<std::string> want = {"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "PPM"};
+    EXPECT_EQ(p.texts(), want);
+    for (int i = 0; i <= 10; ++i) {
+        SCOPED_TRACE(i);
+        // Labels shifted left by 0.09375 of the spacing, 0.5 cm below the axis.
+        EXPECT_EQ(p.labels[i].x, u(2.0 * i - 0.1875));
+        EXPECT_EQ(p.labels[i].y, u(-0.5));
+        EXPECT_TRUE(p.has_seg(u(2.0 * i), 0, u(2.0 * i), u(-0.2)));   // label mark
+    }
+    EXPECT_EQ(p.labels[11].x, u(10.0));
+    EXPECT_EQ(p.labels[11].y, u(-1.0));
+    EXPECT_TRUE(p.has_seg(0, 0, u(20.0), 0));   // the axis
+    // A longer mark halfway between labels, short ones at the tenths.
+    EXPECT_TRUE(p.has_seg(u(1.0), 0, u(1.0), u(-0.4f / 3.0f)));
+    EXPECT_TRUE(p.has_seg(u(0.2), 0, u(0.2), u(-0.2f / 3.0f)));
+    EXPECT_EQ(g_unit.text, "HZ");   // the current unit comes back
+}
+
+TEST_F(PlotAxes, IndexAxisRoundsItsFirstLabelUp)
+{
+    data_2d(64, 1024, 10.0f);
+    Page p = axes(2, "INDEX", 100.0f, 100.0f, 0);
+    std::vector<std::string> want = {"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000", "INDEX"};
+    EXPECT_EQ(p.texts(), want);
+    const float p0 = 99.0f * 20.0f / 1023.0f, s = 20.0f * 100.0f / 1023.0f;
+    EXPECT_NEAR(p.labels[0].x, 400.0 * (p0 - 0.09375 * s), 1.0);
+    // The tenth marks left of the first label, the fifth a longer one.
+    EXPECT_TRUE(p.has_seg(u(p0 - 0.5f * s), 0, u(p0 - 0.5f * s), u(-0.4f / 3.0f)) ||
+                p.has_seg(u(p0 - 0.5f * s) + 1, 0, u(p0 - 0.5f * s) + 1, u(-0.4f / 3.0f)));
+}
+
+TEST_F(PlotAxes, LabelsKeepOnlyTheDecimalsTheyNeed)
+{
+    struct Case {
+        float hi_ppm, dx;
+        std::vector<std::string> want;
+    } cases[] = {
+        {10.0f, 2.5f, {"10", "7.5", "5", "2.5", "0", "PPM"}},
+        {1.0f, 0.125f, {"1", "0.875", "0.75", "0.625", "0.5", "0.375", "0.25", "0.125", "0", "PPM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        data_2d(64, 1024, c.hi_ppm);
+        EXPECT_EQ(axes(2, "PPM", c.dx, c.dx, 0).texts(), c.want);
+    }
+}
+
+TEST_F(PlotAxes, OneDimensionalYAxisRunsFromMinusThirtyToHundred)
+{
+    g_spec.dim = 1;
+    g_spec.si1_1d = 256;
+    Page p = axes(1, "INDEX", 100.0f, 10.0f, 0, 20.0f, 13.0f);
+    std::vector<std::string> want = {"-20", "-10", "0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100",
+                                     "INDEX"};
+    EXPECT_EQ(p.texts(), want);
+    // 13 cm for 130: one cm per ten, -20 at 1 cm, labels turned upright
+    // right of the axis at the box's right edge.
+    const float s = 1.0f, shift = 0.5f * 0.09375f * s;
+    for (int i = 0; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.labels[i].x, u(20.4));
+        EXPECT_NEAR(p.labels[i].y, 400.0 * (1.0 + i - shift), 1.0);
+        EXPECT_EQ(p.labels[i].dir, "DI 0 99;");
+    }
+    EXPECT_EQ(p.labels[13].x, u(21.0));
+    EXPECT_TRUE(p.has_seg(u(20.0), u(13.0), u(20.0), 0));
+    EXPECT_TRUE(p.has_seg(u(20.0), u(1.0), u(20.2), u(1.0)));
+}
+
+TEST_F(PlotAxes, GridDrawsOnlyLinesAtTheLabelPositions)
+{
+    data_2d(1024, 1024, 10.0f);
+    Page p = axes(3, "PPM", 2.0f, 5.0f, 1);
+    EXPECT_TRUE(p.labels.empty());
+    // x: 10, 8, .. 0 every 4 cm; y: 10, 5, 0 every 10 cm.
+    ASSERT_EQ(p.segs.size(), 6u + 3u);
+    for (int i = 0; i <= 5; ++i) EXPECT_TRUE(p.has_seg(u(4.0 * i), 0, u(4.0 * i), u(20.0))) << i;
+    for (int i = 0; i <= 2; ++i) EXPECT_TRUE(p.has_seg(0, u(10.0 * i), u(20.0), u(10.0 * i))) << i;
+}
+
+TEST_F(PlotAxes, EmptyRangeDrawsOnlyTheAxisAndItsUnit)
+{
+    data_2d(1, 1, 10.0f);
+    Page p = axes(2, "PPM", 1.0f, 1.0f, 0);
+    std::vector<std::string> want = {"PPM"};
+    EXPECT_EQ(p.texts(), want);
+}
+
+TEST_F(PlotAxes, PeakMarkerIsACrossWithItsNumber)
+{
+    EXPECT_TRUE(channel_open(CH_PLOT, path_.string(), "w"));
+    plot_peak_marker(CH_PLOT, 5.0f, 4.0f, 0.25f, 12);
+    EXPECT_EQ(plot_close_unit(CH_PLOT), 0);
+    Page p = read_hpgl(path_.string());
+    ASSERT_EQ(p.segs.size(), 2u);
+    EXPECT_TRUE(p.has_seg(u(4.75), u(4.0), u(5.25), u(4.0)));
+    EXPECT_TRUE(p.has_seg(u(5.0), u(3.75), u(5.0), u(4.25)));
+    ASSERT_EQ(p.labels.size(), 1u);
+    EXPECT_EQ(p.labels[0].text, "12");
+    EXPECT_EQ(p.labels[0].x, u(5.5));
+    EXPECT_EQ(p.labels[0].y, u(4.0));
+    draw_peak_marker(0, 0.5f, 0.5f, 0.1f, 1);   // slot 0: nothing, and no harm
+}
+
+} // namespace
