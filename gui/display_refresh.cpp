@@ -7,6 +7,7 @@
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
+#include "gui/contour.hpp"
 #include "gui/display_draw.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
@@ -109,12 +110,11 @@ void disp_refresh_2d_image(int slot, float& absmax)
 
 void disp_refresh_contour(int slot, float& absmax)
 {
-    (void)absmax;
-    // The contour maps draw here (contour_draw_2d on the screen with the
-    // 2D buffer, level, sign, loga, ccolor, clear and the 2D zoom window);
-    // until they exist the window is only cleared when asked to.
-    if (g_display.clear == 1) draw_clear(slot);
-    disp_show(slot);
+    const SpectralParams& s = g_spec;
+    const int* z = g_zoom.zoom_2d;   // F2 low, F1 low, F2 high, F1 high
+    contour_draw_2d(0, slot, s.si1_2d, s.si2_2d, area_2d(), absmax, g_display.scale, s.itype_2d, g_plot.cx,
+                    g_plot.cy, g_display.level, g_display.sign, g_display.loga, g_display.ccolor, g_zoom.zoom, z[1],
+                    z[0], z[3], z[2], g_display.clear);
 }
 
 void disp_refresh_all()

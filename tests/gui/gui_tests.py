@@ -573,6 +573,8 @@ def test_monopoint(s):
     s.wait_output("Display must be on")
     s.send("PRINT still")
     s.wait_output(" still")
+
+
 def view3d_pixel(w, h, x, y, z, scale, zoom=0.5, znot=100.0, off=(0.3, 0.3, 0.3)):
     """Where cube point (x, y, z) lands in a w x h 3D window with no
     rotation: u = (zoom s x + ox)/w, v = (zoom s y + oy)/w with the
@@ -619,6 +621,85 @@ def test_display_3d(s):
     s.wait_gone("3D Display")
     s.send("PRINT $DISP3D")
     s.wait_output(" 0")
+
+def near(rows, x, y, colour, radius=3):
+    """True when a pixel within radius of (x, y) has that colour."""
+    return any(rows[j][i] == colour for j in range(max(0, y - radius), min(len(rows), y + radius + 1))
+               for i in range(max(0, x - radius), min(len(rows[0]), x + radius + 1)))
+
+
+def contour_point(w, h, fx, fy):
+    """The pixel of window coordinates (fx, fy), y upwards."""
+    return int((w - 1) * fx), int((h - 1) - (h - 1) * fy)
+
+
+def settle(s, name, cond, what):
+    """Reads the window named name until cond(rows) holds: the drawing may
+    reach the server a little after the program has printed."""
+    deadline = time.time() + WAIT
+    while True:
+        rows = area_pixels(s, name)[3]
+        if cond(rows):
+            return rows
+        if time.time() > deadline:
+            raise Failure(what)
+        time.sleep(0.1)
+
+
+def test_contour_2d(s):
+    """The contour display of a 2 x 2 matrix with 10 in its last corner: the
+    8 levels of 10/32 each cut that corner, the highest (colour 63) along
+    x + y = 1.25 of the window, the lowest along x + y = 1.03125; LEVEL 1
+    keeps only the lowest, now in colour 63; SIGN -1 finds no line."""
+    for line in ("DIM 2", "CHSIZE 2 2", "SETVAL 2 2 10", "CDISP2D 1", "PRINT $CDISP2D"):
+        s.send(line)
+    s.wait_output(" 1")
+    _, w, h, _ = area_pixels(s, "Contour Plot")
+    check((w, h) == (525, 525), "contour window %dx%d" % (w, h))
+    green = "00ff00"
+    top = contour_point(w, h, 0.625, 0.625)
+    low = contour_point(w, h, 0.515625, 0.515625)
+    empty = contour_point(w, h, 0.3, 0.3)
+    settle(s, "Contour Plot",
+           lambda rows: near(rows, *top, green) and not near(rows, *low, green) and
+           all(p == "000000" for p in rows[empty[1]][empty[0] - 20:empty[0] + 20]),
+           "8 levels: no highest level at %s, or a line where none belongs" % (top,))
+
+    s.send("LEVEL 1")
+    s.send("PRINT done1")
+    s.wait_output(" done1")
+    settle(s, "Contour Plot", lambda rows: near(rows, *low, green) and not near(rows, *top, green),
+           "LEVEL 1 lines misplaced")
+
+    s.send("SIGN -1")
+    s.send("PRINT done2")
+    s.wait_output(" done2")
+    settle(s, "Contour Plot", lambda rows: not near(rows, *low, green) and not near(rows, *top, green),
+           "SIGN -1 drew a positive level")
+
+
+def test_showc(s):
+    """SHOWC draws the joined file, not the data in memory, in the contour
+    window: the file holds the 2 x 2 matrix with 10 in its last corner, the
+    memory zeros; its levels start from the file's Absmax."""
+    s.send("SHOWC")
+    s.wait_output("***No currently joined data-set")
+    for line in ("DIM 2", "CHSIZE 2 2", "SETVAL 2 2 10", "WRITEC m.c", "JOIN m.c", "SETVAL 2 2 0"):
+        s.send(line)
+    s.send("SHOWC")
+    s.wait_output("***Display must be on")
+    s.send("CDISP2D 1")
+    s.send("PRINT done1")
+    s.wait_output(" done1")
+    _, w, h, rows = area_pixels(s, "Contour Plot")
+    top = contour_point(w, h, 0.625, 0.625)
+    check(not near(rows, *top, "00ff00"), "a line drawn from zeros")
+    start = len(s.output())
+    s.send("SHOWC")
+    s.send("PRINT done2")
+    s.wait_output(" done2")
+    check("***" not in s.output()[start:], "SHOWC failed:\n" + s.output()[start:])
+    settle(s, "Contour Plot", lambda rows: near(rows, *top, "00ff00"), "no highest level at %s" % (top,))
 
 
 def poll(s, line, want):
@@ -687,6 +768,10 @@ TESTS = {
     "display_1d": (test_display_1d, {}),
     "display_2d": (test_display_2d, {}),
     "display_3d": (test_display_3d, {}),
+
+
+    "contour_2d": (test_contour_2d, {}),
+    "showc": (test_showc, {}),
     "image_private_colormap": (test_image_private_colormap, {"program": "tests/display_driver",
                                                              "screens": ("1024x768x8",), "fill": True}),
 }
