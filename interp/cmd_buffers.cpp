@@ -18,6 +18,7 @@
 #include "interp/dispatch.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
+#include "gui/plot.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/params.hpp"
@@ -371,7 +372,10 @@ int show_curve(const float* x, int64_t n)
     if (!g_display.disp1d) return interp_fail("Display must be on");
     if (n > dc_mem_1d()) return interp_fail(kTooBig);
     float top = 0;
-    disp_show_1d(g_windows.window_ids[1], int(n), x, top, 1.0f, 0, 0.0f, g_display.clear);
+    const int slot = g_windows.window_ids[1];
+    draw_set_pen_colour(slot, g_display.scolor);
+    disp_show_1d(slot, int(n), x, top, 1.0f, 0, g_plot.vheight, g_display.clear);
+    draw_set_pen_colour(slot, g_display.color);
     return ST_OK;
 }
 
@@ -380,7 +384,7 @@ int show_image(const float* m, int32_t si1, int32_t si2, float& top, float scale
     if (!g_display.disp2d) return interp_fail("Display must be on");
     if (int64_t(si1) * si2 > 262144) msg_print("Computing display...");
     const ZoomState& z = g_zoom;
-    disp_show_2d_image(g_windows.window_ids[2], si2, si1, m, top, scale, itype, 0, z.zoom, z.zoom_2d[1], z.zoom_2d[0],
+    disp_show_2d_image(g_windows.window_ids[2], si2, si1, m, top, scale, itype, g_display.sign, z.zoom, z.zoom_2d[1], z.zoom_2d[0],
                        z.zoom_2d[3], z.zoom_2d[2]);
     return ST_OK;
 }
@@ -394,7 +398,7 @@ int show_current()
         const bool zoomed = z.zoom == 1 && z.zoom_1d[0] >= 1 && z.zoom_1d[1] <= s.si1_1d && z.zoom_1d[0] <= z.zoom_1d[1];
         const float* from = zoomed ? area_1d() + (z.zoom_1d[0] - 1) : area_1d();
         const int n = zoomed ? z.zoom_1d[1] - z.zoom_1d[0] + 1 : s.si1_1d;
-        disp_show_1d(g_windows.window_ids[1], n, from, s.absmax, g_display.scale, s.itype_1d, 0.0f,
+        disp_show_1d(g_windows.window_ids[1], n, from, s.absmax, g_display.scale, s.itype_1d, g_plot.vheight,
                      zoomed ? g_display.clear : 1);
         return ST_OK;
     }
@@ -420,9 +424,9 @@ int show_ft()
     vec_copy(w, area_current(), g_work.current_size);
     float top = 0;
     if (s.dim == 1) {
-        fft_real(w, s.si1_1d, 1, -1);
         if (!g_display.disp1d) return interp_fail("Display must be on");
-        disp_show_1d(g_windows.window_ids[1], s.si1_1d, w, top, 1.0f, 1, 0.0f, g_display.clear);
+        fft_real(w, s.si1_1d, 1, -1);
+        disp_show_1d(g_windows.window_ids[1], s.si1_1d, w, top, 1.0f, 1, g_plot.vheight, g_display.clear);
         return ST_OK;
     }
     if (int64_t(s.si1_2d) * s.si2_2d > 262144) msg_print("Computing display...");
@@ -441,6 +445,40 @@ int show_residue()
     return show_image(w, sh.d1, sh.d2, top, 1.0f, 3);
 }
 
+// The integration mask as an image, its levels up to one per 32 peaks.
+int show_amoeba()
+{
+    const SpectralParams& s = g_spec;
+    if (s.dim != 2) return interp_fail(kOnly2d);
+    if (!g_display.disp2d) return interp_fail("Display must be on");
+    if (int64_t(s.si1_2d) * s.si2_2d > dc_mem_max() / 4) return interp_fail(kTooBig);
+    int32_t refused = 0;
+    area_check_scratch(dc_mem_max() / 4 * 3, refused, 1);
+    if (refused) return ST_ERROR;
+    float top = std::max(1.0f, float(g_pk2d.npk2d) / 32.0f);
+    return show_image(mask_area(), s.si1_2d, s.si2_2d, top, 1.0f, 0);
+}
+
+// The model of the peak table drawn over the 1D data.
+int show_linefit()
+{
+    SpectralParams& s = g_spec;
+    if (s.dim == 3) return dc_fail_dim(3);
+    // Contours of the 2D model need the contour display's drawing.
+    if (s.dim == 2) return interp_fail(kNotAvailable);
+    if (!g_display.disp1d) return interp_fail("Display must be on");
+    const FitWindow w = fit_window();
+    const int64_t n = int64_t(w.hi1) - w.lo1 + 1;
+    if (n > dc_mem_1d()) return interp_fail(kTooBig);
+    float* model = work_vector();
+    if (!linefit_model(w, model, w.lo1, 1, 0)) return ST_ERROR;
+    const int slot = g_windows.window_ids[1];
+    draw_set_pen_colour(slot, g_display.scolor);
+    disp_show_1d(slot, int(std::max<int64_t>(n, 0)), model, s.absmax, g_display.scale, 0, g_plot.vheight, 0);
+    draw_set_pen_colour(slot, g_display.color);
+    return ST_OK;
+}
+
 int cmd_show()
 {
     if (!g_gui.config_graph) return interp_fail(kNotAvailable);
@@ -453,7 +491,8 @@ int cmd_show()
     if (name == "CURRENT") return show_current();
     if (name == "FT") return show_ft();
     if (name == "RESIDUE") return show_residue();
-    if (name == "AMOEBA" || name == "LINEFIT") return interp_fail(kNotAvailable);
+    if (name == "AMOEBA") return show_amoeba();
+    if (name == "LINEFIT") return show_linefit();
     return interp_fail(kUnknown);
 }
 

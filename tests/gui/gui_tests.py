@@ -485,6 +485,35 @@ def test_display_1d(s):
     s.wait_gone("1D Display")
 
 
+def test_show_buffers(s):
+    """SHOW draws a buffer in the 1D window without changing the data: the
+    window buffer with one point of 1 at 300 of 1000 stands at the top of
+    the automatic scale, at its column, in the SCOLOR pen (red); SHOW of
+    a 2D-only buffer in 1D is refused; SHOW LINEFIT draws the model of the
+    peak table over the data in the same pen."""
+    for line in ("DIM 1", "CHSIZE 1000", "ZERO", "SETVAL 300 1", "PUT WINDOW", "ZERO", "DISP1D 1",
+                 "SHOW WINDOW", "PRINT done1"):
+        s.send(line)
+    s.wait_output(" done1")
+    _, w, h, rows = area_pixels(s, "1D Display")
+    x, y = curve_peak(rows)
+    check(abs(x - int(586 * 299 / 1000)) <= 1 and abs(y - 14) <= 1, "window peak drawn at %d,%d" % (x, y))
+    check(rows[y][x][:4] == "ff00", "window curve in %s, not red" % rows[y][x])
+    s.send("PRINT ($VAL[300]+0)")
+    s.wait_output(" 0")
+    s.send("SHOW AMOEBA")
+    s.wait_output("command available on 2D data only")
+
+    # The line model of a peak at 500 is drawn over the data's own peak.
+    for line in ("SETVAL 500 1", "MINIMAX 0.5 2", "PEAK", "SHOW LINEFIT", "PRINT done2"):
+        s.send(line)
+    s.wait_output(" done2")
+    rows = area_pixels(s, "1D Display")[3]
+    x, y = curve_peak(rows)
+    check(abs(x - 292) <= 1 and abs(y - 14) <= 1, "model peak drawn at %d,%d" % (x, y))
+    check(rows[y][x][:4] == "ff00", "model curve in %s, not red" % rows[y][x])
+
+
 def test_display_2d(s):
     """The 2D image: a positive point in the top-level colour, a negative one
     in the lowest, zero black, the highest F1 row on top; SIGN 1 hides the
@@ -762,6 +791,7 @@ TESTS = {
     "windows": (test_windows, {"program": "tests/display_driver"}),
     "monopoint": (test_monopoint, {"program": "tests/display_driver"}),
     "rubber_band": (test_rubber_band, {}),
+    "show_buffers": (test_show_buffers, {}),
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
