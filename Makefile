@@ -1,10 +1,12 @@
 # make run   install what is missing, build orvu, start it at its prompt
 # make test  install what is missing, build, run the whole test suite
+# make fuzz  the libFuzzer targets (clang, ASan+UBSan) and their seed corpus
+# make fuzz-smoke  every fuzz target for a bounded number of inputs
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -29,5 +31,16 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVU_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 
+# The seed corpus is what the program's own writers give, made afresh.
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DORVU_FUZZ=ON -DORVU_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	rm -rf build-fuzz/fuzz/corpus
+	build-fuzz/fuzz/fuzz_seeds build-fuzz/fuzz/corpus $(CURDIR)
+
+fuzz-smoke: fuzz
+	bash fuzz/smoke.sh build-fuzz
+
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

@@ -78,6 +78,14 @@ int log2_of(Idx n)
 
 typedef float V4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
+// GCC's shuffle takes its mask as a vector, clang's as constants.
+#if defined(__clang__)
+#define SHUFFLE1(v, a, b, c, d) __builtin_shufflevector(v, v, a, b, c, d)
+#define SHUFFLE2(x, y, a, b, c, d) __builtin_shufflevector(x, y, a, b, c, d)
+#else
+#define SHUFFLE1(v, a, b, c, d) __builtin_shuffle(v, I4{a, b, c, d})
+#define SHUFFLE2(x, y, a, b, c, d) __builtin_shuffle(x, y, I4{a, b, c, d})
+#endif
 
 // Unaligned loads and stores (rows start at any word of the work array).
 inline V4 ld(const float* p)
@@ -105,7 +113,7 @@ inline Tw2 tw2(const float* t)
 {
     const V4 v = ld(t);
     const I4 neg{INT32_MIN, 0, INT32_MIN, 0};
-    return {__builtin_shuffle(v, I4{0, 0, 2, 2}), (V4)((I4)__builtin_shuffle(v, I4{1, 1, 3, 3}) ^ neg)};
+    return {SHUFFLE1(v, 0, 0, 2, 2), (V4)((I4)SHUFFLE1(v, 1, 1, 3, 3) ^ neg)};
 }
 
 // The butterflies of two adjacent points of a with those of b:
@@ -113,7 +121,7 @@ inline Tw2 tw2(const float* t)
 // which is wr*br - wi*bi to the bit.
 inline void bf2(V4& a, V4& b, const Tw2& w)
 {
-    const V4 t = w.re * b + w.im * __builtin_shuffle(b, I4{1, 0, 3, 2});
+    const V4 t = w.re * b + w.im * SHUFFLE1(b, 1, 0, 3, 2);
     b = a - t;
     a = a + t;
 }
@@ -227,11 +235,11 @@ void stages_1_2(float* x, Idx nn, const float* t1, const float* t2)
     for (Idx g = 0; g < nn; g += 4) {
         float* p = x + 2 * g;
         const V4 v0 = ld(p), v1 = ld(p + 4);
-        V4 a = __builtin_shuffle(v0, v1, I4{0, 1, 4, 5});   // points 0, 2
-        V4 b = __builtin_shuffle(v0, v1, I4{2, 3, 6, 7});   // points 1, 3
+        V4 a = SHUFFLE2(v0, v1, 0, 1, 4, 5);   // points 0, 2
+        V4 b = SHUFFLE2(v0, v1, 2, 3, 6, 7);   // points 1, 3
         bf2(a, b, w1);
-        V4 c = __builtin_shuffle(a, b, I4{0, 1, 4, 5});   // points 0, 1
-        V4 d = __builtin_shuffle(a, b, I4{2, 3, 6, 7});   // points 2, 3
+        V4 c = SHUFFLE2(a, b, 0, 1, 4, 5);   // points 0, 1
+        V4 d = SHUFFLE2(a, b, 2, 3, 6, 7);   // points 2, 3
         bf2(c, d, w2);
         st(p, c);
         st(p + 4, d);
@@ -508,19 +516,19 @@ void real_row(float* x, Idx n, int r, int s)
             float* pa = x + 2 * k;              // bins k, k+1
             float* pb = x + 2 * (nc - k - 1);   // bins nc-k-1, nc-k
             const V4 a = ld(pa);
-            const V4 b = __builtin_shuffle(ld(pb), I4{2, 3, 0, 1});   // bins nc-k, nc-k-1
+            const V4 b = SHUFFLE1(ld(pb), 2, 3, 0, 1);   // bins nc-k, nc-k-1
             const V4 sum = a + b, dif = a - b;
-            const V4 h1 = c1v * __builtin_shuffle(sum, dif, I4{0, 5, 2, 7});   // h1r, h1i
-            const V4 h2 = c2v * __builtin_shuffle(sum, dif, I4{1, 4, 3, 6});   // h2r, h2i
+            const V4 h1 = c1v * SHUFFLE2(sum, dif, 0, 5, 2, 7);   // h1r, h1i
+            const V4 h2 = c2v * SHUFFLE2(sum, dif, 1, 4, 3, 6);   // h2r, h2i
             const V4 w = ld(tw + 2 * k);
-            const V4 wh = __builtin_shuffle(w, I4{0, 0, 2, 2}) * h2;   // wr*h2r, wr*h2i
-            const V4 zh = __builtin_shuffle(w, I4{1, 1, 3, 3}) * __builtin_shuffle(h2, I4{1, 0, 3, 2});   // wi*h2i, wi*h2r
+            const V4 wh = SHUFFLE1(w, 0, 0, 2, 2) * h2;   // wr*h2r, wr*h2i
+            const V4 zh = SHUFFLE1(w, 1, 1, 3, 3) * SHUFFLE1(h2, 1, 0, 3, 2);   // wi*h2i, wi*h2r
             // (h1r + wr*h2r) - wi*h2i, (h1i + wr*h2i) + wi*h2r
             const V4 out_a = (h1 + wh) + (V4)((I4)zh ^ neg_re);
             // (h1r - wr*h2r) + wi*h2i, (-h1i + wr*h2i) + wi*h2r
             const V4 out_b = ((V4)((I4)h1 ^ neg_im) + (V4)((I4)wh ^ neg_re)) + zh;
             st(pa, out_a);
-            st(pb, __builtin_shuffle(out_b, I4{2, 3, 0, 1}));
+            st(pb, SHUFFLE1(out_b, 2, 3, 0, 1));
         }
     }
     for (; k <= nc / 2; ++k) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks
-# need, when any is missing. Runs as root, or through sudo otherwise.
+# Installs the Debian packages the build, the tests, the benchmarks and the
+# fuzz targets need, when any is missing. Runs as root, or through sudo otherwise.
 set -euo pipefail
 packages=(
   g++ make cmake ninja-build python3 csh
@@ -9,6 +9,7 @@ packages=(
   liblapacke-dev liblapack-dev libopenblas-dev
   libgtest-dev libbenchmark-dev libfftw3-dev
   xvfb xauth x11-apps x11-utils xdotool imagemagick ghostscript
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

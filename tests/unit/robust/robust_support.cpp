@@ -203,7 +203,7 @@ std::string Sandbox::read(const std::string& name) const
 
 // ---- Harness --------------------------------------------------------------
 
-Harness::Harness()
+Harness::Harness(bool watchdog) : watchdog_(watchdog)
 {
     g_outside_blocked = 1;
     std::fflush(stdout);
@@ -213,11 +213,13 @@ Harness::Harness()
         ::dup2(null_fd, 1);
         ::close(null_fd);
     }
-    struct sigaction sa {};
-    sa.sa_handler = on_alarm;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGALRM, &sa, &g_old_alarm);
+    if (watchdog_) {
+        struct sigaction sa {};
+        sa.sa_handler = on_alarm;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGALRM, &sa, &g_old_alarm);
+    }
 #ifdef ROBUST_SANITIZED
     __sanitizer_set_death_callback(on_death);
 #else
@@ -230,8 +232,10 @@ Harness::Harness()
 
 Harness::~Harness()
 {
-    alarm(0);
-    sigaction(SIGALRM, &g_old_alarm, nullptr);
+    if (watchdog_) {
+        alarm(0);
+        sigaction(SIGALRM, &g_old_alarm, nullptr);
+    }
 #ifdef ROBUST_SANITIZED
     __sanitizer_set_death_callback(nullptr);
 #else
@@ -266,9 +270,9 @@ int Harness::run(std::string_view line, std::string_view what)
     if (what.empty()) what = line;
     note(what);
     g_alarm_rang = 0;
-    alarm(kInterruptAfter);
+    if (watchdog_) alarm(kInterruptAfter);
     int st = execute_command(line);
-    alarm(0);
+    if (watchdog_) alarm(0);
     if (g_alarm_rang) g_interrupt = 0;
     if (st != ST_OK && st != ST_ERROR && st != ST_QUIT)
         problem("status " + std::to_string(st) + " from: " + printable(what, 2000));

@@ -63,7 +63,9 @@ private:
 // if even that does not end it, reported as a hang.
 class Harness {
 public:
-    Harness();
+    // Without the watchdog, hangs are left to whoever drives the harness
+    // (a fuzzer has its own timer on the same signal).
+    explicit Harness(bool watchdog = true);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
@@ -83,6 +85,7 @@ public:
 private:
     std::vector<std::string> problems_;
     int saved_stdout_ = -1;
+    bool watchdog_ = true;
 };
 
 // The program as a fresh run has it, at the terminal level: work array,
