@@ -731,6 +731,87 @@ def test_showc(s):
     settle(s, "Contour Plot", lambda rows: near(rows, *top, "00ff00"), "no highest level at %s" % (top,))
 
 
+def red_cross(rows, col, row, across, up):
+    """True when the pixels across to each side of (col, row) and up above
+    and below it, on the two arms of a marker cross, are red (the SCOLOR
+    pen, code 2)."""
+    pts = ((col - across, row), (col + across, row), (col, row - up), (col, row + up))
+    return all(rows[y][x][:4] == "ff00" for x, y in pts)
+
+
+def test_showpeaks(s):
+    """SHOWPEAKS marks every peak with a red cross of half size 0.01 of
+    the window (arms of 5.9 by 2.9 pixels in 1D, 5.1 in 2D) at its
+    point's centre, (i - 0.5)/n across. In 1D the
+    crosses of peaks 1, 2, 3 stand at 0.93, 0.90 and 0.96 of the height; a
+    linked peak gets none; the next redraw takes the marks away and draws
+    in the COLOR pen again. In 2D both open windows, the image and the
+    contour plot, get the crosses at (F2, F1). Every axis has index i at
+    n - i ppm."""
+    with open(os.path.join(s.home, "one.pk"), "w") as f:
+        f.write(" 4\n 750 1 1 0 0\n 500 1 1 0 0\n 250 1 1 0 0\n 100 -1 1 0 0\n")
+    with open(os.path.join(s.home, "two.pk"), "w") as f:
+        f.write(" 2\n 48 1 1 16 1\n 24 1 1 48 1\n")
+    for line in ("DIM 1", "CHSIZE 1000", "ZERO", "SETVAL 250 1", "SPECW 999", "OFFSET 0", "FREQ 1 1", "PKREAD one.pk yes",
+                 "DISP1D 1",
+                 "PRINT $NPK1D"):
+        s.send(line)
+    s.wait_output(" 4")
+    _, w, h, _ = area_pixels(s, "1D Display")
+    check((w, h) == (587, 293), "1D window %dx%d" % (w, h))
+    s.send("SHOWPEAKS")
+    s.send("PRINT done1")
+    s.wait_output(" done1")
+    want = [contour_point(w, h, (p - 0.5) / 1000, y) for p, y in ((250, 0.93), (500, 0.90), (750, 0.96))]
+    rows = settle(s, "1D Display", lambda rows: all(red_cross(rows, x, y, 4, 2) for x, y in want),
+                  "1D crosses not at %s" % want)
+    # Each number on its own height: no cross at the heights of the others.
+    for i, (x, _) in enumerate(want):
+        for j, (_, y) in enumerate(want):
+            if i != j:
+                check(not red_cross(rows, x, y, 4, 2), "peak %d also marked at row %d" % (i + 1, y))
+    linked = contour_point(w, h, 899.5 / 1000, 0.93)
+    check(not any(p[:4] == "ff00" for row in rows[:60] for p in row[linked[0] - 10:linked[0] + 10]),
+          "the linked peak was marked")
+
+    s.send("REF")
+    s.send("PRINT done2")
+    s.wait_output(" done2")
+    rows = settle(s, "1D Display", lambda rows: not any(red_cross(rows, x, y, 4, 2) for x, y in want),
+                  "marks left after the redraw")
+    top = contour_point(w, h, 249.5 / 1000, 0.95)
+    check(not any(p[:4] == "ff00" for row in rows for p in row), "red left after the redraw")
+    check(drawn_near(rows, *top), "no curve at the peak %s after the redraw" % (top,))
+
+    s.send("DISP1D 0")
+    s.wait_gone("1D Display")
+    for line in ("DIM 2", "CHSIZE 64 64", "SPECW 63 63", "OFFSET 0 0", "FREQ 1 1 1", "PKREAD two.pk yes",
+                 "DISP2D 1", "CDISP2D 1", "PRINT $NPK2D"):
+        s.send(line)
+    s.wait_output(" 2")
+    # Without a window manager both windows open at the top left: the
+    # contour plot moves aside so that the image can be read.
+    xdo(s, "windowmove", s.wait_window("Contour Plot"), 600, 0)
+    for name, size in (("2D Display", 512), ("Contour Plot", 525)):
+        _, w, h, _ = area_pixels(s, name)
+        check((w, h) == (size, size), "%s window %dx%d" % (name, w, h))
+    # The new windows may still get their size, and with it a redraw that
+    # takes marks away: SHOWPEAKS again until both show them.
+    want = {size: [contour_point(size, size, (f2 - 0.5) / 64, (f1 - 0.5) / 64) for f1, f2 in ((48, 16), (16, 40))]
+            for size in (512, 525)}
+    deadline = time.time() + WAIT
+    while True:
+        s.send("SHOWPEAKS")
+        s.send("PRINT done3")
+        s.wait_output(" done3")
+        marked = [all(red_cross(area_pixels(s, name)[3], x, y, 3, 3) for x, y in want[size])
+                  for name, size in (("2D Display", 512), ("Contour Plot", 525))]
+        if all(marked):
+            break
+        check(time.time() < deadline, "crosses not at %s (image) or %s (contours): %s" % (want[512], want[525], marked))
+        time.sleep(0.2)
+
+
 def poll(s, line, want):
     """Sends line until its output holds want: X events and typed lines
     are two sources, and a gesture may still be on its way."""
@@ -802,6 +883,7 @@ TESTS = {
 
     "contour_2d": (test_contour_2d, {}),
     "showc": (test_showc, {}),
+    "showpeaks": (test_showpeaks, {}),
     "image_private_colormap": (test_image_private_colormap, {"program": "tests/display_driver",
                                                              "screens": ("1024x768x8",), "fill": True}),
 }
