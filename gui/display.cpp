@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "gui/box3d.hpp"
 #include "gui/mouse.hpp"
+#include "gui/phase_box.hpp"
 #include "gui/pixels.hpp"
 #include "gui/x_session.hpp"
 #include "lang/msg.hpp"
@@ -82,10 +84,16 @@ void on_close(Widget, XtPointer data, XtPointer)
     WindowSlot* s = open_slot(data_slot(data));
     if (!s) return;
     switch (s->window_type) {
-    case WTYPE_1D: gui_run_command("disp1d 0"); break;
+    case WTYPE_1D:
+        // The Phase Box draws into this window until it is ended.
+        if (!box_phase_runs_on(data_slot(data))) gui_run_command("disp1d 0");
+        break;
     case WTYPE_IMAGE: gui_run_command("disp2d 0"); break;
     case WTYPE_CONTOUR: gui_run_command("cdisp2d 0"); break;
-    case WTYPE_3D: gui_run_command("disp3d 0"); break;
+    case WTYPE_3D:
+        box_3d_close();
+        gui_run_command("disp3d 0");
+        break;
     default: break;
     }
 }
@@ -101,6 +109,8 @@ int open_window(int kind, int type, float width_cm, float height_cm, std::string
     int slot = alloc_slot(kind);
     if (slot == 0) return 0;
     WindowSlot& s = g_disp.slots[slot];
+    // The 3D Box belongs to the 3D window it was opened on.
+    if (type == WTYPE_3D) box_3d_close();
     int w, h;
     if (type == WTYPE_IMAGE) {
         w = h = IMAGE_WINDOW_SIZE;
@@ -232,6 +242,7 @@ void disp_close_window(int& slot)
         XFreePixmap(d, s->pixmap);
         XFreeGC(d, s->gc);
         if (s->band_gc) XFreeGC(d, s->band_gc);
+        if (s->window_type == WTYPE_3D) box_3d_close();
         XtDestroyWidget(s->shell);
         if (s->window_type == WTYPE_IMAGE || s->window_type == WTYPE_CONTOUR) g_disp.open_2d_count -= 1;
         *s = WindowSlot{};
@@ -246,6 +257,7 @@ void disp_show(int slot)
     if (!s) return;
     // The copy overwrites a band that is not being dragged.
     mouse_window_shown(g_mouse, slot);
+    if (box_phase_runs_on(slot) && !g_pivot_drawing) box_phase_pivot(2);
     XCopyArea(g_session.display, s->pixmap, s->window, s->gc, 0, 0, (unsigned)s->width, (unsigned)s->height, 0, 0);
     XFlush(g_session.display);
 }

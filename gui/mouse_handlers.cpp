@@ -11,6 +11,7 @@
 
 #include "data/spectral.hpp"
 #include "gui/mouse.hpp"
+#include "gui/phase_box.hpp"
 #include "gui/point_stack.hpp"
 #include "gui/x_session.hpp"
 #include "gui/zoom.hpp"
@@ -51,6 +52,7 @@ void apply(const MouseActions& a, int slot, int x, int y)
     }
     if (a.rect_count) XFlush(g_session.display);
     if (a.zoom) zoom_to_rubber_band();
+    if (a.phase_pivot) box_phase_pivot(3);
     if (a.button) disp_store_button(a.button);
     if (a.store_point) {
         WindowSlot* s = open_slot(slot);
@@ -101,8 +103,9 @@ void on_release(Widget, XtPointer data, XEvent* e, Boolean*)
     WindowSlot* s = open_slot(slot);
     if (!s || e->type != ButtonRelease) return;
     const XButtonEvent& b = e->xbutton;
-    // No Phase Box in this program yet to take a pivot from the pointer.
-    apply(mouse_release(g_mouse, slot, (int)b.button, b.x, b.y, shows_current_dim(*s), false), slot, b.x, b.y);
+    MouseActions a = mouse_release(g_mouse, slot, (int)b.button, b.x, b.y, shows_current_dim(*s),
+                                   box_phase_runs_on(slot));
+    apply(a, slot, b.x, b.y);
 }
 
 bool band_hook(int& slot, int& x0, int& y0, int& x1, int& y1)

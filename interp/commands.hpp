@@ -60,3 +60,5 @@ std::span<const CommandRow> lp_root_commands();
 std::span<const CommandRow> lp_relax_commands();
 std::span<const CommandRow> lp_svd_commands();
 std::span<const CommandRow> contour_commands();
+std::span<const CommandRow> phase_box_commands();
+std::span<const CommandRow> box3d_commands();

@@ -47,6 +47,8 @@ const TableFn kTables[] = {
     lp_relax_commands,
     lp_svd_commands,
     contour_commands,
+    phase_box_commands,
+    box3d_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()

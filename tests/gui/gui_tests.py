@@ -889,13 +889,13 @@ TESTS = {
 }
 
 
-def main():
+def main(tests=TESTS):
     ap = argparse.ArgumentParser()
     ap.add_argument("--bindir", required=True)
     ap.add_argument("--srcdir", required=True)
-    ap.add_argument("test", choices=sorted(TESTS))
+    ap.add_argument("test", choices=sorted(tests))
     a = ap.parse_args()
-    fn, opts = TESTS[a.test]
+    fn, opts = tests[a.test]
     opts = dict(opts)
     ends = opts.pop("ends", False)
     s = None
