@@ -3,6 +3,8 @@
 // its line index. The line numbers a scan finds are kept as variables of
 // the macro's own context, so that a loop is scanned once per run of the
 // macro and the entries vanish with the level.
+#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -32,12 +34,24 @@ int current_line() { return g_input.line_number[g_input.level]; }
 
 // Entries of loops are named by their line and kind ("12 WHILE"); a label
 // entry is "=" and the label, which no line number can produce.
-std::string entry_name(int line, const char* kind) { return std::to_string(line) + " " + kind; }
+std::string entry_name(int line, const char* kind)
+{
+    char buf[48];
+    auto r = std::to_chars(buf, buf + 16, line);
+    *r.ptr++ = ' ';
+    std::string name(buf, r.ptr);
+    name += kind;
+    return name;
+}
 
+// An entry of the macro's context (or a global one), looked up once.
 bool cache_get(const std::string& name, std::string& value)
 {
-    if (var_is_missing(name, g_input.context)) return false;
-    return var_get(name, g_input.context, value) == ST_OK;
+    std::string key = name;
+    int slot = var_find_slot(key, g_input.context);
+    if (slot == 0) return false;
+    value = var_entry(slot).value;
+    return true;
 }
 
 bool cache_get_line(const std::string& name, int& line)
@@ -184,13 +198,28 @@ struct ForRecord {
 
 std::string record_text(const ForRecord& r)
 {
-    return std::to_string(r.end_line) + " " + std::to_string(r.value) + " " + std::to_string(r.end) + " " +
-           std::to_string(r.step);
+    char buf[96];
+    char* p = buf;
+    for (long long v : {r.end_line, r.value, r.end, r.step}) {
+        if (p != buf) *p++ = ' ';
+        p = std::to_chars(p, buf + sizeof buf, v).ptr;
+    }
+    return std::string(buf, p);
 }
 
+// Four integers, each after optional white space and sign (as scanf reads them).
 bool record_parse(const std::string& text, ForRecord& r)
 {
-    return std::sscanf(text.c_str(), "%lld %lld %lld %lld", &r.end_line, &r.value, &r.end, &r.step) == 4;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    for (long long* v : {&r.end_line, &r.value, &r.end, &r.step}) {
+        while (p < end && std::isspace((unsigned char)*p)) ++p;
+        if (p < end && *p == '+' && p + 1 < end && *(p + 1) != '-') ++p;
+        auto res = std::from_chars(p, end, *v);
+        if (res.ec != std::errc()) return false;
+        p = res.ptr;
+    }
+    return true;
 }
 
 // One word of the FOR line; a FOR line never asks the user for one.

@@ -46,12 +46,14 @@ int channel_read_line(int n, std::string& line)
     Channel& ch = g_channels[n];
     ch.last_cut = false;
     if (!ch.fp) return ST_ERROR;
-    std::string s;
+    // Read into a buffer of its own (kept from call to call): a failed
+    // read leaves line as it was.
+    static std::string s;
     LineRead r = line_read(ch.fp, s, 256);
     // A failed read is an error even when part of a line came in.
     if (r.status != ST_OK) return r.status;
     ch.last_cut = r.cut;
-    line = s;
+    line.swap(s);
     ch.lines_read += 1;
     return ST_OK;
 }

@@ -96,6 +96,9 @@ bool is_name_char(char c)
 std::string number_text(double v)
 {
     if (v == 0.0) return "0";
+    // A whole number below 10^15 is its digits: the G edit writes it in
+    // fixed form and the tidy rule takes off the zero decimals.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return std::to_string((long long)v);
     std::string s = trim(fmt_g(v, 22, 15));
     if (!std::isfinite(v)) return s;
     if (s.find('E') == std::string::npos) {
@@ -103,6 +106,18 @@ std::string number_text(double v)
         if (sign != std::string::npos) s.insert(sign, "E");
     }
     return expr_tidy_number(s);
+}
+
+// True when ex holds name at pos, letters compared in upper case.
+bool matches_at(std::string_view ex, size_t pos, std::string_view name)
+{
+    if (ex.size() - pos < name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = ex[pos + i];
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        if (c != name[i]) return false;
+    }
+    return true;
 }
 
 // Position of the trimmed s in t, comparing protected blanks as blanks.
@@ -123,7 +138,7 @@ public:
             if (!operator_position(done)) return report();
             if (done) break;
         }
-        result = unprotect(vals_.front());
+        result = unprotect(vals_[0]);
         return ST_OK;
     }
 
@@ -137,8 +152,19 @@ private:
     const std::string& incoming_;
     size_t pos_ = 0;
     int offset_ = 0;
-    std::vector<std::string> vals_;
-    std::vector<Op> ops_;
+    // The value stack: the texts, and for a number made here whose text
+    // reads back exactly, that number, so that it is not read again.
+    std::string vals_[STACK_MAX];
+    double nums_[STACK_MAX] = {};
+    bool known_[STACK_MAX] = {};
+    int nv_ = 0;
+    Op ops_[STACK_MAX] = {};
+    int nops_ = 0;
+    // The arguments of the operation being applied, and what it knows of
+    // its result.
+    int base_ = 0, nargs_ = 0;
+    double rnum_ = 0;
+    bool rknown_ = false;
 
     bool fail(std::string_view message)
     {
@@ -158,25 +184,39 @@ private:
         while (pos_ < ex_.size() && ex_[pos_] == ' ') ++pos_;
     }
 
-    bool push_value(std::string v)
+    bool push_value(std::string v, bool known = false, double num = 0.0)
     {
-        if ((int)vals_.size() >= STACK_MAX) return fail("*** stack overflow");
-        vals_.push_back(cut(std::move(v)));
+        if (nv_ >= STACK_MAX) return fail("*** stack overflow");
+        vals_[nv_] = cut(std::move(v));
+        known_[nv_] = known;
+        nums_[nv_] = num;
+        ++nv_;
         return true;
     }
 
     bool push_op(int code, int priority)
     {
-        if ((int)ops_.size() >= STACK_MAX) return fail("*** stack overflow");
-        ops_.push_back({code, priority + offset_});
+        if (nops_ >= STACK_MAX) return fail("*** stack overflow");
+        ops_[nops_++] = {code, priority + offset_};
         return true;
+    }
+
+    // The text of a numeric result; a whole number's text reads back as
+    // the number itself, which is kept with it.
+    std::string numtext(double v)
+    {
+        if (v == 0.0 || (std::fabs(v) < 1e15 && v == std::trunc(v))) {
+            rknown_ = true;
+            rnum_ = v == 0.0 ? 0.0 : v;
+        }
+        return number_text(v);
     }
 
     // Reads operands until a value is stacked.
     bool operand()
     {
         for (;;) {
-            if ((int)ops_.size() >= STACK_MAX || (int)vals_.size() >= STACK_MAX)
+            if (nops_ >= STACK_MAX || nv_ >= STACK_MAX)
                 return fail("*** expression stack full");
             skip_blanks();
             if (pos_ < ex_.size() && (ex_[pos_] == '+' || ex_[pos_] == '-' || ex_[pos_] == '!')) {
@@ -220,8 +260,7 @@ private:
     int function_at() const
     {
         for (int n = 1; n <= (int)std::size(kFunctions); ++n) {
-            std::string_view name = kFunctions[n - 1].name;
-            if (upper(ex_.substr(pos_, name.size())) == name) return n;
+            if (matches_at(ex_, pos_, kFunctions[n - 1].name)) return n;
         }
         return 0;
     }
@@ -252,7 +291,9 @@ private:
         if (pos_ < ex_.size() && (ex_[pos_] == 'K' || ex_[pos_] == 'k')) ++pos_;
         double v;
         if (expr_text_to_number(ex_.substr(start, pos_ - start), v) != ST_OK) return false;
-        return push_value(number_text(v));
+        rknown_ = false;
+        std::string text = numtext(v);
+        return push_value(std::move(text), rknown_, rnum_);
     }
 
     // At the operator position; done is set when the expression is complete.
@@ -264,7 +305,7 @@ private:
                 if (!reduce(0)) return false;
                 if (offset_ > 0) return fail("*** missing )");
                 if (offset_ < 0) return fail("*** missing (");
-                if (vals_.size() != 1 || !ops_.empty()) return fail("*** syntax error in expression");
+                if (nv_ != 1 || nops_ != 0) return fail("*** syntax error in expression");
                 done = true;
                 return true;
             }
@@ -283,7 +324,7 @@ private:
             }
             for (const BinaryOp& op : kBinary) {
                 std::string_view text = op.text;
-                if (upper(ex_.substr(pos_, text.size())) != text) continue;
+                if (!matches_at(ex_, pos_, text)) continue;
                 if (!reduce(op.priority)) return false;
                 pos_ += text.size();
                 return push_op(op.code, op.priority);
@@ -294,9 +335,8 @@ private:
 
     bool reduce(int p)
     {
-        while (!ops_.empty() && !vals_.empty() && ops_.back().priority >= offset_ + p) {
-            Op op = ops_.back();
-            ops_.pop_back();
+        while (nops_ > 0 && nv_ > 0 && ops_[nops_ - 1].priority >= offset_ + p) {
+            Op op = ops_[--nops_];
             if (!apply(op.code)) return false;
         }
         return true;
@@ -311,30 +351,40 @@ private:
     bool apply(int code)
     {
         int n = arity(code);
-        if ((int)vals_.size() < n) return fail("*** stack underflow");
-        std::vector<std::string> args(vals_.end() - n, vals_.end());
-        vals_.resize(vals_.size() - n);
+        if (nv_ < n) return fail("*** stack underflow");
+        base_ = nv_ - n;
+        nargs_ = n;
+        rknown_ = false;
         std::string result;
+        const std::string* args = vals_ + base_;
         bool ok = code > FUNC ? function(code - FUNC, args, result) : operation(code, args, result);
+        nv_ -= n;
         if (!ok) return fail("*** expression error");
-        return push_value(result);
+        return push_value(std::move(result), rknown_, rnum_);
     }
 
     static bool number(const std::string& text, double& v) { return expr_text_to_number(text, v) == ST_OK; }
 
-    static bool numbers(const std::vector<std::string>& args, double* v)
+    // The arguments as numbers.
+    bool numbers(const std::string* args, double* v) const
     {
-        for (size_t i = 0; i < args.size(); ++i)
-            if (!number(args[i], v[i])) return false;
+        for (int i = 0; i < nargs_; ++i) {
+            if (known_[base_ + i]) v[i] = nums_[base_ + i];
+            else if (!number(args[i], v[i])) return false;
+        }
         return true;
     }
 
     static std::string truth(bool b) { return b ? "1" : "0"; }
 
-    bool operation(int code, const std::vector<std::string>& a, std::string& r)
+    bool operation(int code, const std::string* a, std::string& r)
     {
         switch (code) {
-        case U_PLUS: r = a[0]; return true;   // the operand as it is, text or number
+        case U_PLUS:   // the operand as it is, text or number
+            r = a[0];
+            rknown_ = known_[base_];
+            rnum_ = nums_[base_];
+            return true;
         case CONCAT: r = trim_right(a[0]) + trim_right(a[1]); return true;
         case CONCAT_BLANK: r = trim_right(a[0]) + " " + trim_right(a[1]); return true;
         case S_EQ: r = truth(trim_right(unprotect(a[0])) == trim_right(unprotect(a[1]))); return true;
@@ -345,23 +395,23 @@ private:
         if (!numbers(a, v)) return false;
         double x = v[0], y = v[1];
         switch (code) {
-        case U_MINUS: r = number_text(-x); return true;
+        case U_MINUS: r = numtext(-x); return true;
         case NOT: r = truth(x == 0.0); return true;
-        case ADD: r = number_text(x + y); return true;
-        case SUB: r = number_text(x - y); return true;
-        case MUL: r = number_text(x * y); return true;
+        case ADD: r = numtext(x + y); return true;
+        case SUB: r = numtext(x - y); return true;
+        case MUL: r = numtext(x * y); return true;
         case DIV:
             if (y == 0.0) return false;
-            r = number_text(x / y);
+            r = numtext(x / y);
             return true;
         case MOD:
             if (std::trunc(y) == 0.0) return false;
-            r = number_text(std::fmod(std::trunc(x), std::trunc(y)));
+            r = numtext(std::fmod(std::trunc(x), std::trunc(y)));
             return true;
-        case POW: r = number_text(std::pow(x, y)); return true;
+        case POW: r = numtext(std::pow(x, y)); return true;
         case EXP10:
             if (y > 100.0) return false;
-            r = number_text(x * std::pow(10.0, y));
+            r = numtext(x * std::pow(10.0, y));
             return true;
         case GT: r = truth(x > y); return true;
         case LT: r = truth(x < y); return true;
@@ -427,7 +477,7 @@ private:
         return true;
     }
 
-    bool function(int fn, const std::vector<std::string>& a, std::string& r)
+    bool function(int fn, const std::string* a, std::string& r)
     {
         switch (fn) {
         case F_TOUPPER: r = upper(a[0]); return true;
@@ -506,37 +556,37 @@ private:
         if (!numbers(a, v)) return false;
         double x = v[0];
         switch (fn) {
-        case F_COS: r = number_text(std::cos(x)); return true;
-        case F_SIN: r = number_text(std::sin(x)); return true;
-        case F_ATAN: r = number_text(std::atan(x)); return true;
+        case F_COS: r = numtext(std::cos(x)); return true;
+        case F_SIN: r = numtext(std::sin(x)); return true;
+        case F_ATAN: r = numtext(std::atan(x)); return true;
         case F_LOG:
             if (x <= 0.0) return false;
-            r = number_text(std::log(x));
+            r = numtext(std::log(x));
             return true;
-        case F_EXP: r = number_text(std::exp(x)); return true;
-        case F_INT: r = number_text(std::trunc(x)); return true;
+        case F_EXP: r = numtext(std::exp(x)); return true;
+        case F_INT: r = numtext(std::trunc(x)); return true;
         case F_POWER2: {
             if (x <= 0.0) return false;
             double k = std::trunc(std::log(x) / std::log(2.0) + 1e-14);
-            r = number_text(std::pow(2.0, k));
+            r = numtext(std::pow(2.0, k));
             return true;
         }
-        case F_ABS: r = number_text(std::fabs(x)); return true;
+        case F_ABS: r = numtext(std::fabs(x)); return true;
         case F_SP: {
             double n = std::trunc(x);
             r = x <= 0.5 ? std::string() : std::string((size_t)std::min(n, 256.0), PROTECTED_BLANK);
             return true;
         }
-        case F_SQRT: r = number_text(std::sqrt(x)); return true;
-        case F_MAX: r = number_text(std::max(v[0], v[1])); return true;
-        case F_MIN: r = number_text(std::min(v[0], v[1])); return true;
+        case F_SQRT: r = numtext(std::sqrt(x)); return true;
+        case F_MAX: r = numtext(std::max(v[0], v[1])); return true;
+        case F_MIN: r = numtext(std::min(v[0], v[1])); return true;
         case F_VAL1D:
         case F_VAL2D:
         case F_VAL3D: {
             int dim = fn - F_VAL1D + 1;
             int64_t word = data_word(dim, v);
             if (word < 0) return false;
-            r = number_text(area_of_dim(dim)[word]);
+            r = numtext(area_of_dim(dim)[word]);
             return true;
         }
         case F_ITOH:

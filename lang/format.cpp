@@ -163,6 +163,21 @@ int fmt_read_number(std::string_view text, double& out)
     if (p >= n) return 1;
     size_t e = p;
     while (e < n && text[e] != ' ' && text[e] != '\t' && text[e] != ',' && text[e] != '/') ++e;
+    // A whole number of up to 15 digits is read exactly without strtod.
+    {
+        size_t q = p;
+        bool negative = text[q] == '-';
+        if (text[q] == '+' || text[q] == '-') ++q;
+        if (q < e && e - q <= 15) {
+            long long v = 0;
+            size_t i = q;
+            for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+            if (i == e) {
+                out = negative ? -(double)v : (double)v;
+                return 0;
+            }
+        }
+    }
     std::string item(text.substr(p, e - p));
     // Fortran accepts D as an exponent letter and a bare signed exponent (1.5+3).
     std::string norm;
@@ -205,12 +220,19 @@ std::string trim_left(std::string_view s)
     return std::string(s.substr(b));
 }
 
-std::string trim(std::string_view s) { return trim_left(trim_right(s)); }
+std::string trim(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    while (b < e && s[b] == ' ') ++b;
+    return std::string(s.substr(b, e - b));
+}
 
 std::string upper(std::string_view s)
 {
     std::string r(s);
-    for (auto& c : r) c = (char)std::toupper((unsigned char)c);
+    for (auto& c : r)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
     return r;
 }
 
@@ -225,4 +247,11 @@ bool is_blank(std::string_view s)
 {
     for (char c : s) if (c != ' ') return false;
     return true;
+}
+
+void erase_leading_blanks(std::string& s)
+{
+    size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    if (b) s.erase(0, b);
 }

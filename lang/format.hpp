@@ -60,3 +60,5 @@ std::string trim(std::string_view s);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 bool is_blank(std::string_view s);
+// In place, without a copy: blanks off the front.
+void erase_leading_blanks(std::string& s);

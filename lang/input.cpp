@@ -324,7 +324,7 @@ int param_get_string(std::string& value)
     int climbed = 0;
     bool from_file = false;
     std::string saved[LEVEL_MAX - LEVEL_TERMINAL + 2];
-    g_input.line = trim_left(g_input.line);
+    erase_leading_blanks(g_input.line);
 
     auto finish = [&]() {
         if (!g_prompts.keep) g_prompts.count = 0;
@@ -361,8 +361,8 @@ int param_get_string(std::string& value)
             if (is_blank(g_input.line)) g_input.line = trim_right(value);
             else g_input.line = trim_right(value) + g_input.line;
         }
-        g_input.line = trim_left(g_input.line);
-        if (trim_right(g_input.line) == "\\") {
+        erase_leading_blanks(g_input.line);
+        if (!g_input.line.empty() && g_input.line[0] == '\\' && is_blank(std::string_view(g_input.line).substr(1))) {
             int st = input_read_line(1);
             if (st != ST_OK) return fail();   // a "\" before the end of the input
             continue;
@@ -387,18 +387,20 @@ int param_get_string(std::string& value)
 
     if (g_input.line.size() >= 2 && g_input.line[0] == '<' && g_input.line[1] != '=' && g_input.line[1] != ' ') {
         from_file = true;
-        g_input.line = g_input.line.substr(1);
+        g_input.line.erase(0, 1);
     }
     std::string word;
     size_t end = 0;
     if (input_next_word(g_input.line, word, end, 2) != ST_OK) return fail();
+    // "%%" leaves the line as it is.
+    const bool stays = word == "%%";
     if (!g_input.line.empty() && g_input.line[0] == '(') {
         if (expr_evaluate(word, value) != ST_OK) return fail();
     } else if (!(word.rfind("%%", 0) == 0 || word == "%")) {
-        value = word;
+        value.swap(word);
     }
-    if (word != "%%") g_input.line = g_input.line.substr(std::min(end, g_input.line.size()));
-    value = trim_left(value);
+    if (!stays) g_input.line.erase(0, std::min(end, g_input.line.size()));
+    erase_leading_blanks(value);
     undo_climb(climbed, saved);
     climbed = 0;
     if (from_file) {

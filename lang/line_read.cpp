@@ -1,5 +1,7 @@
 #include "lang/line_read.hpp"
 
+#include <stdio.h>
+
 #include <cerrno>
 
 #include "lang/interrupt.hpp"
@@ -13,7 +15,8 @@ LineRead line_read(std::FILE* fp, std::string& line, size_t keep)
     bool any = false;
     for (;;) {
         errno = 0;
-        int c = std::fgetc(fp);
+        // The program reads its streams from one thread only.
+        int c = getc_unlocked(fp);
         if (c == EOF) {
             if (std::ferror(fp)) {
                 r.eintr = errno == EINTR;

@@ -35,7 +35,16 @@ std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, s
 // Upper case, without blanks around. A name longer than its field is
 // kept whole: cut, two different names would be one variable. No such
 // name is ever stored, so looking one up finds nothing.
-std::string normal_name(std::string_view name) { return upper(trim(name)); }
+std::string normal_name(std::string_view name)
+{
+    size_t b = 0, e = name.size();
+    while (e > 0 && name[e - 1] == ' ') --e;
+    while (b < e && name[b] == ' ') ++b;
+    std::string r(name.substr(b, e - b));
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    return r;
+}
 
 bool name_fits(const std::string& name) { return name.size() <= (size_t)VAR_NAME_LEN; }
 
@@ -151,9 +160,10 @@ VarEntryView var_entry(int slot)
 
 int32_t var_hash(std::string_view name)
 {
-    std::string n = trim_right(name);
+    size_t n = name.size();
+    while (n > 0 && name[n - 1] == ' ') --n;
     uint32_t h = 12798;
-    for (char c : n) h = 33u * h + (unsigned char)c;
+    for (char c : name.substr(0, n)) h = 33u * h + (unsigned char)c;
     int32_t v = (int32_t)h;
     // |h| in two's complement: the most negative value stays as it is
     if (v < 0) v = (int32_t)(0u - h);

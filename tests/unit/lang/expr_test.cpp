@@ -4,7 +4,10 @@
 // digits, tidied; numbers below 0.1 or from 10^15 on are in exponent form.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
@@ -476,6 +479,65 @@ TEST_F(Expr, NumberReader)
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }
+}
+
+// Whole-number results, and results computed from them, print as the G
+// edit with 15 significant digits and the tidy rule have them, on both
+// sides of 10^15 where the fixed form ends.
+TEST_F(Expr, WholeNumbersAsTheGEditPrintsThem)
+{
+    auto g_text = [](double v) {
+        std::string s = trim(fmt_g(v, 22, 15));
+        if (s.find('E') == std::string::npos) {
+            size_t sign = s.find_first_of("+-", 1);
+            if (sign != std::string::npos) s.insert(sign, "E");
+        }
+        return v == 0.0 ? std::string("0") : expr_tidy_number(s);
+    };
+    std::vector<double> values = {1, 7, 10, 99, 100, 65536, 999999999999999, 1e15, 1e15 + 2, 4503599627370496,
+                                  9007199254740993.0, 123456789012345, 100000000000000, 1e17};
+    for (double p = 1; p < 1e16; p *= 10) {
+        values.push_back(p - 1);
+        values.push_back(p + 1);
+    }
+    for (double v0 : values) {
+        for (double v : {v0, -v0}) {
+            char lit[64];
+            std::snprintf(lit, sizeof lit, "%.0f", v);
+            struct Form {
+                std::string expr;
+                double value;
+            };
+            const Form forms[] = {
+                {std::string("(") + lit + ")", v},
+                {std::string(lit) + "*3-" + lit + "*2", v * 3 - v * 2},
+                {std::string(lit) + "+0.5", v + 0.5},
+                {std::string("(") + lit + "*2+1)/2", (v * 2 + 1) / 2},
+                {std::string("-(") + lit + "-" + lit + ")", -(v - v)},
+                {std::string("1/(") + lit + "*0-0)", 0},   // error either way
+            };
+            for (const Form& f : forms) {
+                // past 10^14 the steps' texts are already rounded
+                if (std::fabs(v) >= 1e14 && &f != &forms[0]) continue;
+                std::string value;
+                int st = ST_ERROR;
+                std::string out = capture_stdout([&] { st = expr_evaluate(f.expr, value); });
+                if (f.expr.rfind("1/(", 0) == 0) {
+                    EXPECT_EQ(st, ST_ERROR) << f.expr;
+                    continue;
+                }
+                ASSERT_EQ(st, ST_OK) << f.expr << out;
+                EXPECT_EQ(trim_right(value), g_text(f.value)) << f.expr;
+            }
+        }
+    }
+    const Case cases[] = {
+        {"1/(0*-1)", nullptr, " *** expression error\n 1/(0*-1)\n --------^\n"},
+        {"(0*-1)+0.25", "0.25", ""},
+        {"+(2*3)+1", "7", ""},
+        {"+'12'*2", "24", ""},
+    };
+    run(cases);
 }
 
 TEST_F(Expr, TidyRule)

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "lang/format.hpp"
 
 namespace {
@@ -101,12 +106,39 @@ TEST(Format, NumberReader)
         {"12", 0, 12}, {"  -3.5  x", 0, -3.5}, {"1e3", 0, 1000}, {"1.5D2", 0, 150},
         {"2.5-1", 0, 0.25}, {"+.5", 0, 0.5}, {"7,8", 0, 7}, {"", 1, 0}, {"   ", 1, 0},
         {"abc", 2, 0}, {"1.2.3", 2, 0}, {"-", 2, 0}, {"1e", 2, 0}, {",5", 2, 0},
+        {"+7", 0, 7}, {"007/8", 0, 7}, {"+", 2, 0}, {"12x", 2, 0}, {"1-", 2, 0}, {"-+1", 2, 0},
+        {"999999999999999", 0, 999999999999999.0}, {"1234567890123456789", 0, 1.234567890123456789e18},
     };
     for (const auto& c : cases) {
         double v = 0;
         EXPECT_EQ(fmt_read_number(c.text, v), c.status) << c.text;
         if (c.status == 0) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+// Whole numbers of every length read to the same double as the C library
+// reads them, signed zeros included.
+TEST(Format, WholeNumbersReadExactly)
+{
+    uint64_t x = 88172645463325252ull;
+    for (int digits = 1; digits <= 19; ++digits) {
+        for (int k = 0; k < 40; ++k) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            std::string t;
+            for (int d = 0; d < digits; ++d) t += (char)('0' + (x >> (d * 3) & 7) + (k % 3));
+            if (k == 0) t = std::string((size_t)digits, '0');
+            if (k == 1) t = std::string((size_t)digits, '9');
+            for (const char* sign : {"", "-", "+"}) {
+                std::string text = sign + t;
+                double v = 1.5;
+                ASSERT_EQ(fmt_read_number("  " + text + " 5", v), 0) << text;
+                double ref = std::strtod(text.c_str(), nullptr);
+                EXPECT_EQ(std::memcmp(&v, &ref, sizeof v), 0) << text << " " << v << " " << ref;
+            }
         }
     }
 }
