@@ -85,6 +85,13 @@ int32_t operator_words(const MaxEntShape& s)
 // ln N, the entropy of a flat image of N words.
 float ln_words(int32_t n) { return float(std::log(double(n))); }
 
+// The weight of the Wu correction of the target.
+float wu_weight(int32_t n)
+{
+    const MaxEntParams& p = g_maxent;
+    return p.lambda * float(n) * p.filter_norm * p.filter_norm / p.noise2;
+}
+
 bool response_used()
 {
     const MaxEntParams& p = g_maxent;
@@ -346,14 +353,16 @@ float maxent_line_function(float x)
     if (x == 0) return g_line.neg_q;
     const MaxEntParams& p = g_maxent;
     const MaxEntShape& s = g_maxent_shape;
-    float* g = maxent_slot(2);
+    // The trial image goes where its predicted data will be, so that the
+    // forward operator works in place.
+    float* g = maxent_slot(5);
     // The trial image, its sum and the entropy in one pass: with A the
     // normaliser, -sum p ln p = (ln(A)*sum g - sum g ln g)/A.
     double total = 0;
     const double xlogx = me_blend_xlogx(g, maxent_slot(0), maxent_slot(3), x, s.n, total);
     const float norm = p.escale * float(total);
     const float ent = norm > 0 ? float((std::log(double(norm)) * total - xlogx) / norm) : 0.0f;
-    const float chi2 = residual(maxent_slot(5), g) / p.noise2;
+    const float chi2 = residual(g, g) / p.noise2;
     return p.lambda * chi2 - ent;
 }
 
@@ -376,23 +385,34 @@ void maxent_iteration(int verbose)
     g_line.weighted = first ? 0 : 1;
     p.chi2 = residual(gc, f) / p.noise2;
     const float two = 2.0f / p.noise2;
-    vec_scale(gs, gc, two, s.d);
-    maxent_transpose(gc, gs, s.dim);
+    if (s.dim == 2 || s.nch == 1) {
+        // One channel reads the data words it overwrites first: the
+        // transpose can work in place, without a copy.
+        vec_scale(gc, gc, two, s.d);
+        maxent_transpose(gc, gc, s.dim);
+    } else {
+        vec_scale(gs, gc, two, s.d);
+        maxent_transpose(gc, gs, s.dim);
+    }
 
     // entropy and its gradient
-    const float sum = float(me_sum(f, n));
-    p.image_sum = sum;
-    const float ah = p.escale * sum;
-    float a = 0, b = 0;
+    float sum = 0, a = 0, b = 0, c = 0;
     if (first) {
+        sum = float(me_sum(f, n));
         p.entropy = ln_words(n);
         vec_fill(gs, 0.0f, n);
+        c = float(me_dot(gc, gc, n));
     } else {
-        p.entropy = me_entropy(f, ah, n, gs);
-        a = float(me_dot(gs, gc, n));
-        b = float(me_dot(gs, gs, n));
+        MeImageSums sums;
+        me_entropy_dots(f, gc, p.escale, n, gs, sums);
+        sum = float(sums.sum);
+        p.entropy = sums.entropy;
+        a = float(sums.a);
+        b = float(sums.b);
+        c = float(sums.c);
     }
-    const float c = float(me_dot(gc, gc, n));
+    p.image_sum = sum;
+    const float ah = p.escale * sum;
     const float bc = b * c;
     p.cos_angle = bc == 0 ? 0.0f : a / std::sqrt(bc);
 
@@ -426,8 +446,8 @@ void maxent_iteration(int verbose)
         break;
     }
     case 1:
-        for (int32_t i = 0; i < n; ++i) gc[i] = -p.entropy - k * gc[i];
-        me_exp_limited_n(gc, n, p.explim, p.explim_exp, ah);
+        // The Wu correction below is folded into this pass.
+        me_target_limited(gc, f, p.entropy, k, p.explim, p.explim_exp, ah, h == 1 && !first, wu_weight(n), n);
         break;
     case 2:
         for (int32_t i = 0; i < n; ++i) gc[i] = f[i] + (gs[i] - p.lambda * gc[i]);
@@ -462,10 +482,7 @@ void maxent_iteration(int verbose)
     }
 
     // Wu correction
-    if (h == 1 && !first) {
-        const float w = p.lambda * float(n) * p.filter_norm * p.filter_norm / p.noise2;
-        me_wu(gc, f, w, n);
-    }
+    if (h == 1 && !first && u != 1) me_wu(gc, f, wu_weight(n), n);
 
     // step
     if (tens != 0 && p.miniter > 0 && (tens == 1 || tens == 2)) {

@@ -3,10 +3,10 @@
 // number of data words) while its entropy grows.
 //
 // A run works in the 3D area, cut into eight slots of $MEM_MAX/8 words:
-// 0 the image, 2 the entropy gradient and the trial image of the line
-// search, 3 the residual, the chi-square gradient and then the target
-// image, 4 the data (the DATA area starts there), 5 the predicted data of
-// a trial image, 6 the previous and 7 the conjugate direction. Nothing is
+// 0 the image, 2 the entropy gradient, 3 the residual, the chi-square
+// gradient and then the target image, 4 the data (the DATA area starts
+// there), 5 a trial image of the line search, turned in place into its
+// predicted data, 6 the previous and 7 the conjugate direction. Nothing is
 // allocated while it runs.
 #pragma once
 #include <cstdint>

@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "proc/maxent_math_wide.hpp"
+
 namespace {
+
+// The eight-word kernels give the same bits; they are used where the
+// processor has them.
+bool g_wide = mew_available();
 
 typedef float V4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
@@ -121,6 +127,12 @@ struct Acc {
         hi += v.hi;
     }
     void add_scalar(int32_t i, double v) { lane[i & 3] += v; }
+    // Takes over the four lanes of an eight-word kernel.
+    void set(const double* l)
+    {
+        lo = D2{l[0], l[1]};
+        hi = D2{l[2], l[3]};
+    }
     double total() const
     {
         const double l0 = lo[0] + lane[0], l1 = lo[1] + lane[1], l2 = hi[0] + lane[2], l3 = hi[1] + lane[3];
@@ -129,6 +141,9 @@ struct Acc {
 };
 
 } // namespace
+
+bool me_wide_available() { return mew_available(); }
+void me_use_wide(bool on) { g_wide = on && mew_available(); }
 
 float me_exp(float x) { return exp4(splat(x))[0]; }
 
@@ -270,6 +285,12 @@ double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t
     const float b = 1.0f - a;
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
+    if (g_wide) {
+        double l4[4] = {}, s4[4] = {};
+        i = mew_blend_xlogx(g, f, t, a, n, l4, s4);
+        xl.set(l4);
+        s.set(s4);
+    }
     for (; i + 4 <= n; i += 4) {
         V4 v = b * ld(f + i) + a * ld(t + i);
         v = v > 0.0f ? v : zero;
@@ -312,4 +333,109 @@ void me_wu(float* t, const float* f, float w, int32_t n)
         st(t + i, (w * ld(f + i) + 1.0f) * tv / (w * tv + 1.0f));
     }
     for (; i < n; ++i) t[i] = (w * f[i] + 1.0f) * t[i] / (w * t[i] + 1.0f);
+}
+
+void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, float* grad, MeImageSums& out)
+{
+    // Pass 1: the sums, ln f kept in grad, and gc.gc.
+    Acc sum, xl, pos, cc;
+    const V4 zero = splat(0.0f), one = splat(1.0f);
+    int32_t i = 0;
+    if (g_wide) {
+        double s4[4] = {}, l4[4] = {}, p4[4] = {}, c4[4] = {};
+        i = mew_entropy_logs(f, gc, n, grad, s4, l4, p4, c4);
+        sum.set(s4);
+        xl.set(l4);
+        pos.set(p4);
+        cc.set(c4);
+    }
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = ld(f + i);
+        sum.add(widen(v));
+        const I4 in = v > 0.0f;
+        const V4 l = log4_any(in ? v : one);
+        st(grad + i, l);
+        const V4 kept = in ? v : zero;
+        xl.add(widen(kept * l));
+        pos.add(widen(kept));
+        const D4 g = widen(ld(gc + i));
+        cc.add(g * g);
+    }
+    for (; i < n; ++i) {
+        sum.add_scalar(i, f[i]);
+        cc.add_scalar(i, double(gc[i]) * double(gc[i]));
+        if (!(f[i] > 0)) {
+            grad[i] = 0;
+            continue;
+        }
+        const float l = me_log(f[i]);
+        grad[i] = l;
+        xl.add_scalar(i, double(f[i] * l));
+        pos.add_scalar(i, f[i]);
+    }
+    out.sum = sum.total();
+    out.c = cc.total();
+    const float norm = escale * float(out.sum);
+
+    // Pass 2: the gradient where f > 0 (0 elsewhere, and everywhere when
+    // the norm is not above 0), and its products.
+    Acc ab, bb;
+    float c0 = 0;
+    const bool live = norm > 0;
+    if (live) {
+        const double ln_norm = std::log(double(norm));
+        out.entropy = float((ln_norm * pos.total() - xl.total()) / norm);
+        c0 = float(ln_norm - double(out.entropy));
+    } else {
+        out.entropy = 0;
+    }
+    i = 0;
+    if (g_wide) {
+        double a4[4] = {}, b4[4] = {};
+        i = mew_entropy_grad(f, gc, c0, norm, live, n, grad, a4, b4);
+        ab.set(a4);
+        bb.set(b4);
+    }
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = ld(f + i);
+        V4 g = zero;
+        if (live) {
+            g = (c0 - ld(grad + i)) / norm;
+            g = v > 0.0f ? g : zero;
+        }
+        st(grad + i, g);
+        const D4 gd = widen(g);
+        ab.add(gd * widen(ld(gc + i)));
+        bb.add(gd * gd);
+    }
+    for (; i < n; ++i) {
+        const float g = live && f[i] > 0 ? (c0 - grad[i]) / norm : 0.0f;
+        grad[i] = g;
+        ab.add_scalar(i, double(g) * double(gc[i]));
+        bb.add_scalar(i, double(g) * double(g));
+    }
+    out.a = ab.total();
+    out.b = bb.total();
+}
+
+void me_target_limited(float* x, const float* f, float s, float k, float explim, float explim_exp, float scale,
+                       bool wu, float w, int32_t n)
+{
+    const float ms = -s;
+    int32_t i = 0;
+    if (g_wide) i = mew_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, n);
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = ms - k * ld(x + i);
+        const V4 lin = (v + 1.0f - explim) * explim_exp;
+        const V4 e = exp4(v < explim ? v : splat(0.0f));
+        V4 t = (v < explim ? e : lin) * scale;
+        if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
+        st(x + i, t);
+    }
+    for (; i < n; ++i) {
+        const float v = ms - k * x[i];
+        float t = (v < explim ? me_exp(v) : (v + 1.0f - explim) * explim_exp) * scale;
+        if (wu) t = (w * f[i] + 1.0f) * t / (w * t + 1.0f);
+        x[i] = t;
+    }
 }

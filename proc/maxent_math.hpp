@@ -11,6 +11,11 @@
 #pragma once
 #include <cstdint>
 
+// Whether the eight-word kernels can run here, and the switch between
+// them and the four-word ones (on by default where they can run).
+bool me_wide_available();
+void me_use_wide(bool on);
+
 // exp(x) rounded to float32.
 float me_exp(float x);
 // ln(x) for x > 0, float32.
@@ -33,6 +38,16 @@ double me_residual_row(float* r, const float* a, const float* d, const float* w,
 // (-ln(p) - S)/norm where p > 0, else 0.
 float me_entropy(const float* x, float norm, int32_t n, float* grad);
 
+// The image statistics of an iteration in two passes over f and gc:
+// sum := the sum of f; with norm = escale*float(sum), entropy and grad as
+// me_entropy gives them; a := grad.gc, b := grad.grad, c := gc.gc. The
+// same values, bit for bit, as those calls and me_sum, me_dot one by one.
+struct MeImageSums {
+    double sum = 0, a = 0, b = 0, c = 0;
+    float entropy = 0;
+};
+void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, float* grad, MeImageSums& out);
+
 // g := max(0, (1-a)*f + a*t); sum := the sum of g; returns the sum of
 // g*ln(g) over g > 0.
 double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double& sum);
@@ -41,3 +56,7 @@ double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t
 void me_exp_limited_n(float* x, int32_t n, float explim, float explim_exp, float scale);
 // The Wu correction of a target: t := (w*f + 1)*t/(w*t + 1).
 void me_wu(float* t, const float* f, float w, int32_t n);
+// The target of the exponential rule from gC in one pass: x := -s - k*x,
+// then me_exp_limited_n with scale, then (when wu) me_wu with w.
+void me_target_limited(float* x, const float* f, float s, float k, float explim, float explim_exp, float scale,
+                       bool wu, float w, int32_t n);

@@ -476,3 +476,119 @@ TEST(MaxEntMath, FusedKernelsMatchPlainSums)
 }
 
 } // namespace
+
+namespace {
+
+// Inputs for the bit-for-bit comparisons: positive values over many
+// octaves, zeros, negatives, subnormals, and lengths around the vector
+// widths so that every tail path runs.
+std::vector<float> mixed_words(int32_t n, uint32_t seed)
+{
+    std::vector<float> x(n);
+    for (int32_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float u = float(seed >> 8) / 16777216.0f;
+        switch (i % 11) {
+        case 3: x[i] = 0; break;
+        case 7: x[i] = -u; break;
+        case 9: x[i] = 1e-41f * (1 + u); break;
+        default: x[i] = std::ldexp(0.5f + u, int(seed % 40) - 20); break;
+        }
+    }
+    return x;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const int32_t kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 103, 1000};
+
+// me_entropy_dots against me_sum, me_entropy and me_dot called one by one.
+void check_image_sums(float escale)
+{
+    for (int32_t n : kLengths) {
+        SCOPED_TRACE(n);
+        const std::vector<float> f = mixed_words(n, 7u + n), gc = mixed_words(n, 99u + n);
+        std::vector<float> g1(n), g2(n);
+        MeImageSums got;
+        me_entropy_dots(f.data(), gc.data(), escale, n, g1.data(), got);
+        const double sum = me_sum(f.data(), n);
+        const float ent = me_entropy(f.data(), escale * float(sum), n, g2.data());
+        EXPECT_TRUE(same_bits(got.sum, sum));
+        EXPECT_TRUE(same_bits(got.entropy, ent)) << got.entropy << " " << ent;
+        EXPECT_TRUE(same_bits(got.a, me_dot(g2.data(), gc.data(), n)));
+        EXPECT_TRUE(same_bits(got.b, me_dot(g2.data(), g2.data(), n)));
+        EXPECT_TRUE(same_bits(got.c, me_dot(gc.data(), gc.data(), n)));
+        for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(g1[i], g2[i])) << i;
+    }
+}
+
+// me_target_limited against the target loop, me_exp_limited_n and me_wu.
+void check_target(bool wu)
+{
+    for (int32_t n : kLengths) {
+        SCOPED_TRACE(n);
+        std::vector<float> x = mixed_words(n, 3u + n), ref = x;
+        const std::vector<float> f = mixed_words(n, 5u + n);
+        const float s = 2.3f, k = -1.7f, explim = 0.75f, ex = std::exp(0.75f), scale = 3.5f, w = 0.4f;
+        me_target_limited(x.data(), f.data(), s, k, explim, ex, scale, wu, w, n);
+        for (int32_t i = 0; i < n; ++i) ref[i] = -s - k * ref[i];
+        me_exp_limited_n(ref.data(), n, explim, ex, scale);
+        if (wu) me_wu(ref.data(), f.data(), w, n);
+        for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(x[i], ref[i])) << i << " " << x[i] << " " << ref[i];
+    }
+}
+
+TEST(MaxEntMath, FusedPassesGiveTheBitsOfTheSeparateOnes)
+{
+    for (const bool wide : {false, true}) {
+        if (wide && !me_wide_available()) continue;
+        SCOPED_TRACE(wide ? "eight-word kernels" : "four-word kernels");
+        me_use_wide(wide);
+        check_image_sums(1.0f);
+        check_image_sums(0.5f);
+        // A norm that is not above 0: no entropy, a gradient of zeros.
+        check_image_sums(-1.0f);
+        check_target(false);
+        check_target(true);
+    }
+    me_use_wide(true);
+}
+
+TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
+{
+    if (!me_wide_available()) GTEST_SKIP() << "no eight-word kernels on this processor";
+    for (int32_t n : kLengths) {
+        SCOPED_TRACE(n);
+        const std::vector<float> f = mixed_words(n, 11u + n), t = mixed_words(n, 13u + n);
+        struct Out {
+            std::vector<float> g, grad, x;
+            double xlogx = 0, sum = 0;
+            MeImageSums sums;
+        };
+        Out out[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            me_use_wide(wide == 1);
+            Out& o = out[wide];
+            o.g.resize(n);
+            o.grad.resize(n);
+            o.x = t;
+            o.xlogx = me_blend_xlogx(o.g.data(), f.data(), t.data(), 0.625f, n, o.sum);
+            me_entropy_dots(f.data(), t.data(), 1.0f, n, o.grad.data(), o.sums);
+            me_target_limited(o.x.data(), f.data(), 1.5f, 0.75f, 0.0f, 1.0f, 2.0f, true, 0.3f, n);
+        }
+        EXPECT_TRUE(same_bits(out[0].xlogx, out[1].xlogx));
+        EXPECT_TRUE(same_bits(out[0].sum, out[1].sum));
+        EXPECT_TRUE(same_bits(out[0].sums.entropy, out[1].sums.entropy));
+        for (double MeImageSums::*m : {&MeImageSums::sum, &MeImageSums::a, &MeImageSums::b, &MeImageSums::c})
+            EXPECT_TRUE(same_bits(out[0].sums.*m, out[1].sums.*m));
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_TRUE(same_bits(out[0].g[i], out[1].g[i])) << i;
+            EXPECT_TRUE(same_bits(out[0].grad[i], out[1].grad[i])) << i;
+            EXPECT_TRUE(same_bits(out[0].x[i], out[1].x[i])) << i;
+        }
+    }
+    me_use_wide(true);
+}
+
+} // namespace

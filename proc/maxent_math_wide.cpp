@@ -1,0 +1,229 @@
+// Built with AVX2 code generation on x86-64 (see CMakeLists.txt); only
+// called when the processor has it. The arithmetic is that of the four-word
+// kernels in maxent_math.cpp, operation for operation, on twice the lanes:
+// no fused multiply-add, the same constants, the same order of the sums.
+// This file includes no library header with inline code that could be
+// emitted out of line (the intrinsics never are), so nothing built here for
+// AVX2 can stand in for code that other files use.
+#include "proc/maxent_math_wide.hpp"
+
+#include <cstring>
+
+#if defined(__AVX2__)
+
+#include <immintrin.h>
+
+namespace {
+
+typedef float V8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef double D4 __attribute__((vector_size(32)));
+typedef int64_t L4 __attribute__((vector_size(32)));
+
+struct D8 {
+    D4 lo, hi;   // words 0..3 and 4..7
+};
+
+inline V8 ld(const float* p)
+{
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void st(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+inline V8 splat(float f) { return V8{f, f, f, f, f, f, f, f}; }
+// The conversions through the intrinsics: the generic forms come out as
+// pairs of two-lane conversions.
+inline D8 widen(V8 v)
+{
+    const __m256 m = (__m256)v;
+    return {(D4)_mm256_cvtps_pd(_mm256_castps256_ps128(m)), (D4)_mm256_cvtps_pd(_mm256_extractf128_ps(m, 1))};
+}
+inline V8 narrow(D8 d)
+{
+    const __m128 lo = _mm256_cvtpd_ps((__m256d)d.lo), hi = _mm256_cvtpd_ps((__m256d)d.hi);
+    return (V8)_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
+inline D8 operator*(D8 a, D8 b) { return {a.lo * b.lo, a.hi * b.hi}; }
+
+// Four lanes, fed four words at a time as the narrow loops feed theirs.
+struct Acc {
+    D4 v;
+    double* out;
+    explicit Acc(double* o) : v(D4{o[0], o[1], o[2], o[3]}), out(o) {}
+    void add(D8 x)
+    {
+        v += x.lo;
+        v += x.hi;
+    }
+    ~Acc()
+    {
+        for (int k = 0; k < 4; ++k) out[k] = v[k];
+    }
+};
+
+inline V8 log8(V8 x)
+{
+    I8 xi;
+    std::memcpy(&xi, &x, sizeof xi);
+    const I8 mant = xi & 0x7fffff;
+    const I8 big = mant > 0x3504f3;
+    const I8 e = ((xi >> 23) & 0xff) - 127 - big;
+    const I8 mbits = mant | (0x3f800000 + (big & -0x800000));
+    V8 m;
+    std::memcpy(&m, &mbits, sizeof m);
+    const V8 s = (m - 1.0f) / (m + 1.0f);
+    const V8 z = s * s;
+    V8 p = splat(2.0f / 9.0f);
+    p = p * z + 2.0f / 7.0f;
+    p = p * z + 2.0f / 5.0f;
+    p = p * z + 2.0f / 3.0f;
+    p = p * z + 2.0f;
+    const V8 lm = s * p;
+    const V8 ef = __builtin_convertvector(e, V8);
+    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
+    return ef * ln2_hi + (lm + ef * ln2_lo);
+}
+
+inline V8 log8_any(V8 x)
+{
+    const float tiny = 1.17549435e-38f;   // the smallest normal float
+    return log8(x > tiny ? x : splat(tiny));
+}
+
+inline D4 exp4d(D4 xd)
+{
+    xd = xd < 89.0 ? xd : 89.0;
+    xd = xd > -104.0 ? xd : -104.0;
+    const double magic = 6755399441055744.0;
+    const D4 t = xd * 1.4426950408889634 + magic;
+    const D4 nd = t - magic;
+    const double ln2_hi = 0.6931471803691238, ln2_lo = 1.9082149292705877e-10;
+    const D4 r = (xd - nd * ln2_hi) - nd * ln2_lo;
+    D4 p = D4{} + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    L4 tb, mb;
+    std::memcpy(&tb, &t, sizeof tb);
+    const D4 md = D4{} + magic;
+    std::memcpy(&mb, &md, sizeof mb);
+    const L4 scale_bits = (tb - mb + 1023) << 52;
+    D4 scale;
+    std::memcpy(&scale, &scale_bits, sizeof scale);
+    return p * scale;
+}
+
+inline V8 exp8(V8 x)
+{
+    const D8 xd = widen(x);
+    V8 out = narrow({exp4d(xd.lo), exp4d(xd.hi)});
+    const I8 nan = x != x;
+    if (_mm256_movemask_ps((__m256)nan)) out = nan ? x : out;
+    return out;
+}
+
+inline int32_t whole(int32_t n) { return n > 0 ? n & ~7 : 0; }
+
+} // namespace
+
+bool mew_available() { return __builtin_cpu_supports("avx2"); }
+
+int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s)
+{
+    const int32_t n8 = whole(n);
+    Acc axl(xl), as(s);
+    const float b = 1.0f - a;
+    const V8 zero = splat(0.0f), one = splat(1.0f);
+    for (int32_t i = 0; i < n8; i += 8) {
+        V8 v = b * ld(f + i) + a * ld(t + i);
+        v = v > 0.0f ? v : zero;
+        st(g + i, v);
+        const V8 l = log8_any(v > 0.0f ? v : one);
+        axl.add(widen(v * l));
+        as.add(widen(v));
+    }
+    return n8;
+}
+
+int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
+                         double* pos, double* cc)
+{
+    const int32_t n8 = whole(n);
+    Acc asum(sum), axl(xl), apos(pos), acc(cc);
+    const V8 zero = splat(0.0f), one = splat(1.0f);
+    for (int32_t i = 0; i < n8; i += 8) {
+        const V8 v = ld(f + i);
+        asum.add(widen(v));
+        const I8 in = v > 0.0f;
+        const V8 l = log8_any(in ? v : one);
+        st(grad + i, l);
+        const V8 kept = in ? v : zero;
+        axl.add(widen(kept * l));
+        apos.add(widen(kept));
+        const D8 g = widen(ld(gc + i));
+        acc.add(g * g);
+    }
+    return n8;
+}
+
+int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float norm, bool live, int32_t n, float* grad,
+                         double* ab, double* bb)
+{
+    const int32_t n8 = whole(n);
+    Acc aab(ab), abb(bb);
+    const V8 zero = splat(0.0f);
+    for (int32_t i = 0; i < n8; i += 8) {
+        const V8 v = ld(f + i);
+        V8 g = zero;
+        if (live) {
+            g = (c0 - ld(grad + i)) / norm;
+            g = v > 0.0f ? g : zero;
+        }
+        st(grad + i, g);
+        const D8 gd = widen(g);
+        aab.add(gd * widen(ld(gc + i)));
+        abb.add(gd * gd);
+    }
+    return n8;
+}
+
+int32_t mew_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,
+                           bool wu, float w, int32_t n)
+{
+    const int32_t n8 = whole(n);
+    for (int32_t i = 0; i < n8; i += 8) {
+        const V8 v = ms - k * ld(x + i);
+        const V8 lin = (v + 1.0f - explim) * explim_exp;
+        const V8 e = exp8(v < explim ? v : splat(0.0f));
+        V8 t = (v < explim ? e : lin) * scale;
+        if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
+        st(x + i, t);
+    }
+    return n8;
+}
+
+#else
+
+bool mew_available() { return false; }
+int32_t mew_blend_xlogx(float*, const float*, const float*, float, int32_t, double*, double*) { return 0; }
+int32_t mew_entropy_logs(const float*, const float*, int32_t, float*, double*, double*, double*, double*)
+{
+    return 0;
+}
+int32_t mew_entropy_grad(const float*, const float*, float, float, bool, int32_t, float*, double*, double*)
+{
+    return 0;
+}
+int32_t mew_target_limited(float*, const float*, float, float, float, float, float, bool, float, int32_t)
+{
+    return 0;
+}
+
+#endif
