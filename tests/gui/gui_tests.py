@@ -812,6 +812,42 @@ def test_showpeaks(s):
         time.sleep(0.2)
 
 
+def test_showpeaks_3d(s):
+    """In 3D with the 3D window open SHOWPEAKS draws each peak there as
+    three arms of one point through (F3 - 0.5, F2 - 0.5, F1 - 0.5) in
+    cube coordinates: a 3 x 3 x 3 cube (frame from 0 to 2, scale 0.5) with
+    a peak at its centre point (2, 2, 2) gets arms through (1.5, 1.5,
+    1.5), the x arm from 0.5 to 2.5 and the y arm from 0.5 to 2.5, both
+    reaching past the frame. A linked peak gets none. Index i at 3 - i
+    ppm on every axis."""
+    with open(os.path.join(s.home, "three.pk"), "w") as f:
+        f.write(" 2\n 1 1 1 1 1 1 1\n 2 1 1 2 -1 2 1\n")
+    for line in ("DIM 3", "CHSIZE 3 3 3", "ZERO", "SPECW 2 2 2", "OFFSET 0 0 0", "FREQ 1 1 1 1",
+                 "PKREAD three.pk yes", "DISP3D 1", "REF3D", "PRINT $NPK3D"):
+        s.send(line)
+    s.wait_output(" 2")
+    _, w, h, rows = area_pixels(s, "3D Display")
+    px = lambda x, y, z: view3d_pixel(w, h, x, y, z, 0.5)
+    arms = [(0.75, 1.5, 1.5), (2.25, 1.5, 1.5), (1.5, 0.75, 1.5), (1.5, 2.25, 1.5)]
+    linked = [(1.25, 0.5, 0.5), (0.5, 1.25, 0.5)]
+    for p in arms + linked:
+        check(not drawn_near(rows, *px(*p), reach=0), "drawn at %s before SHOWPEAKS" % (p,))
+    # A new window may still get its size and be cleared: again until the
+    # arms are there.
+    deadline = time.time() + WAIT
+    while True:
+        s.send("SHOWPEAKS")
+        s.send("PRINT done1")
+        s.wait_output(" done1")
+        rows = area_pixels(s, "3D Display")[3]
+        if all(drawn_near(rows, *px(*p)) for p in arms):
+            break
+        check(time.time() < deadline, "no arms at %s" % [px(*p) for p in arms])
+        time.sleep(0.2)
+    for p in linked:
+        check(not drawn_near(rows, *px(*p), reach=0), "the linked peak drawn at %s" % (p,))
+
+
 def poll(s, line, want):
     """Sends line until its output holds want: X events and typed lines
     are two sources, and a gesture may still be on its way."""
@@ -884,6 +920,7 @@ TESTS = {
     "contour_2d": (test_contour_2d, {}),
     "showc": (test_showc, {}),
     "showpeaks": (test_showpeaks, {}),
+    "showpeaks_3d": (test_showpeaks_3d, {}),
     "image_private_colormap": (test_image_private_colormap, {"program": "tests/display_driver",
                                                              "screens": ("1024x768x8",), "fill": True}),
 }
