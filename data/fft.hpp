@@ -39,3 +39,9 @@ void fft_complex_rows_cols(float* m, int32_t h1, int32_t h2, int sign, int code)
 // transformed is kept whole (the halved form would drop a row or shift
 // the column stride).
 void fft_complex_matrix(float* m, int32_t n1, int32_t n2, int sign, int code);
+
+// The kernels run on 256-bit AVX vectors where the CPU has them, else on
+// 128-bit SSE vectors; both give the same bits. fft_use_wide_vectors picks
+// one (AVX only where available) and returns the setting before.
+bool fft_wide_vectors_available();
+bool fft_use_wide_vectors(bool on);

@@ -301,29 +301,59 @@ TEST(Fft, ForwardThenInverseGivesNTimesTheInput)
     }
 }
 
+// Runs f with each vector width the kernels have (SSE always, AVX where
+// the CPU has it): both must give the reference's bits.
+template <class F>
+void for_each_width(F f)
+{
+    std::vector<bool> widths{false};
+    if (fft_wide_vectors_available()) widths.push_back(true);
+    for (bool wide : widths) {
+        const bool before = fft_use_wide_vectors(wide);
+        SCOPED_TRACE(wide ? "256-bit AVX kernels" : "128-bit SSE kernels");
+        f();
+        fft_use_wide_vectors(before);
+    }
+}
+
+TEST(Fft, VectorWidthSelection)
+{
+    // The 256-bit kernels are on by default where the CPU has them, and
+    // can never be switched on where it has not.
+    const bool avx = fft_wide_vectors_available();
+    const bool before = fft_use_wide_vectors(false);
+    EXPECT_EQ(before, avx);
+    EXPECT_FALSE(fft_use_wide_vectors(true));
+    EXPECT_EQ(fft_use_wide_vectors(before), avx);
+}
+
 TEST(Fft, ComplexBitForBitAsWritten)
 {
-    for (int nn = 1; nn <= 131072; nn *= 2)
-        for (int sign : {1, -1}) {
-            const V x = random_data(2 * std::size_t(nn), unsigned(7 * nn + sign));
-            V got = x, want = x;
-            fft_complex(got.data(), nn, sign);
-            ref_fft_complex(want.data(), nn, sign);
-            ASSERT_TRUE(same_bits(got, want)) << "nn " << nn << " sign " << sign;
-        }
+    for_each_width([&] {
+        for (int nn = 1; nn <= 131072; nn *= 2)
+            for (int sign : {1, -1}) {
+                const V x = random_data(2 * std::size_t(nn), unsigned(7 * nn + sign));
+                V got = x, want = x;
+                fft_complex(got.data(), nn, sign);
+                ref_fft_complex(want.data(), nn, sign);
+                ASSERT_TRUE(same_bits(got, want)) << "nn " << nn << " sign " << sign;
+            }
+    });
 }
 
 TEST(Fft, RealBitForBitAsWritten)
 {
-    for (int n = 2; n <= 262144; n *= 2)
-        for (int r : {1, -1})
-            for (int s : {1, -1}) {
-                const V x = random_data(std::size_t(n), unsigned(11 * n + 3 * r + s));
-                V got = x, want = x;
-                fft_real(got.data(), n, r, s);
-                ref_fft_real(want.data(), n, r, s);
-                ASSERT_TRUE(same_bits(got, want)) << "n " << n << " r " << r << " s " << s;
-            }
+    for_each_width([&] {
+        for (int n = 2; n <= 262144; n *= 2)
+            for (int r : {1, -1})
+                for (int s : {1, -1}) {
+                    const V x = random_data(std::size_t(n), unsigned(11 * n + 3 * r + s));
+                    V got = x, want = x;
+                    fft_real(got.data(), n, r, s);
+                    ref_fft_real(want.data(), n, r, s);
+                    ASSERT_TRUE(same_bits(got, want)) << "n " << n << " r " << r << " s " << s;
+                }
+    });
 }
 
 // Same bits, except that a NaN only has to be a NaN: which operand's NaN
@@ -343,87 +373,93 @@ bool same_bits_or_nan(const V& a, const V& b)
 
 TEST(Fft, SpecialValuesAsWritten)
 {
-    // Signed zeros come out exactly as the written arithmetic makes them
-    // (no shortcut for the twiddle 1 + 0i); infinities and NaNs spread alike.
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const V inputs[] = {
-        {-0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, -0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, 0.0f, 0.0f, -0.0f},
-        {-0.0f, 1.0f, -0.0f, -2.0f, 0.0f, -0.0f, 3.0f, 0.0f, -0.0f, -0.0f, 0.0f, 1.0f, -0.0f, 0.0f, -1.0f, -0.0f},
-        {-0.0f, 0.0f, -0.0f, -0.0f, 1.0f, -0.0f, inf, 2.0f, 0.0f, -0.0f, nan, 1.0f, -0.0f, 0.0f, 3.0f, -inf},
-        {1e38f, 3e38f, -3e38f, 1e-45f, 2e38f, -0.0f, 1e-40f, 3e38f, 0.0f, -3e38f, 3e38f, 1.0f, 1e38f, 0.0f, 3e38f, -1e-44f},
-    };
-    for (const V& x : inputs)
-        for (int sign : {1, -1}) {
-            V got = x, want = x;
-            fft_complex(got.data(), 8, sign);
-            ref_fft_complex(want.data(), 8, sign);
-            EXPECT_TRUE(same_bits_or_nan(got, want)) << sign;
-            for (int s : {1, -1}) {
-                got = x;
-                want = x;
-                fft_real(got.data(), 16, sign, s);
-                ref_fft_real(want.data(), 16, sign, s);
-                EXPECT_TRUE(same_bits_or_nan(got, want)) << sign << " " << s;
+    for_each_width([&] {
+        // Signed zeros come out exactly as the written arithmetic makes them
+        // (no shortcut for the twiddle 1 + 0i); infinities and NaNs spread alike.
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const V inputs[] = {
+            {-0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, -0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, 0.0f, 0.0f, -0.0f},
+            {-0.0f, 1.0f, -0.0f, -2.0f, 0.0f, -0.0f, 3.0f, 0.0f, -0.0f, -0.0f, 0.0f, 1.0f, -0.0f, 0.0f, -1.0f, -0.0f},
+            {-0.0f, 0.0f, -0.0f, -0.0f, 1.0f, -0.0f, inf, 2.0f, 0.0f, -0.0f, nan, 1.0f, -0.0f, 0.0f, 3.0f, -inf},
+            {1e38f, 3e38f, -3e38f, 1e-45f, 2e38f, -0.0f, 1e-40f, 3e38f, 0.0f, -3e38f, 3e38f, 1.0f, 1e38f, 0.0f, 3e38f, -1e-44f},
+        };
+        for (const V& x : inputs)
+            for (int sign : {1, -1}) {
+                V got = x, want = x;
+                fft_complex(got.data(), 8, sign);
+                ref_fft_complex(want.data(), 8, sign);
+                EXPECT_TRUE(same_bits_or_nan(got, want)) << sign;
+                for (int s : {1, -1}) {
+                    got = x;
+                    want = x;
+                    fft_real(got.data(), 16, sign, s);
+                    ref_fft_real(want.data(), 16, sign, s);
+                    EXPECT_TRUE(same_bits_or_nan(got, want)) << sign << " " << s;
+                }
             }
-        }
+    });
 }
 
 TEST(Fft, RowsColumnsBitForBitAsWritten)
 {
-    struct Shape {
-        int n1, n2;
-    };
-    // Narrow and wide rows, and column counts that are not a multiple of
-    // any block of columns.
-    const Shape shapes[] = {{2, 2}, {4, 8}, {8, 4}, {16, 16}, {2, 64}, {64, 2}, {32, 48}, {8, 18}, {128, 32}, {16, 33}, {4, 100}};
-    for (const auto& sh : shapes)
-        for (int code : {1, 2, 3}) {
-            // Rows are transformed only when their length is a power of two.
-            const bool rows_ok = (sh.n2 & (sh.n2 - 1)) == 0;
-            if (code != 2 && !rows_ok) continue;
-            const V x = random_data(std::size_t(sh.n1) * sh.n2, unsigned(sh.n1 * 100 + sh.n2 + code));
-            for (int r : {1, -1}) {
-                for (int s : {1, -1}) {
+    for_each_width([&] {
+        struct Shape {
+            int n1, n2;
+        };
+        // Narrow and wide rows, and column counts that are not a multiple of
+        // any block of columns.
+        const Shape shapes[] = {{2, 2}, {4, 8}, {8, 4}, {16, 16}, {2, 64}, {64, 2}, {32, 48}, {8, 18}, {128, 32}, {16, 33}, {4, 100}};
+        for (const auto& sh : shapes)
+            for (int code : {1, 2, 3}) {
+                // Rows are transformed only when their length is a power of two.
+                const bool rows_ok = (sh.n2 & (sh.n2 - 1)) == 0;
+                if (code != 2 && !rows_ok) continue;
+                const V x = random_data(std::size_t(sh.n1) * sh.n2, unsigned(sh.n1 * 100 + sh.n2 + code));
+                for (int r : {1, -1}) {
+                    for (int s : {1, -1}) {
+                        V got = x, want = x;
+                        fft_real_rows_cols(got.data(), sh.n1, sh.n2, r, s, code);
+                        ref_rows_cols(want, sh.n1, sh.n2, code, true, r, s);
+                        ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " real code " << code << " r " << r << " s " << s;
+                    }
                     V got = x, want = x;
-                    fft_real_rows_cols(got.data(), sh.n1, sh.n2, r, s, code);
-                    ref_rows_cols(want, sh.n1, sh.n2, code, true, r, s);
-                    ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " real code " << code << " r " << r << " s " << s;
+                    // The halved counts name an odd word count only by the
+                    // whole-count form.
+                    if (sh.n2 % 2 == 0)
+                        fft_complex_rows_cols(got.data(), sh.n1 / 2, sh.n2 / 2, r, code);
+                    else
+                        fft_complex_matrix(got.data(), sh.n1, sh.n2, r, code);
+                    ref_rows_cols(want, sh.n1, sh.n2, code, false, r, 0);
+                    ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " complex code " << code << " sign " << r;
                 }
-                V got = x, want = x;
-                // The halved counts name an odd word count only by the
-                // whole-count form.
-                if (sh.n2 % 2 == 0)
-                    fft_complex_rows_cols(got.data(), sh.n1 / 2, sh.n2 / 2, r, code);
-                else
-                    fft_complex_matrix(got.data(), sh.n1, sh.n2, r, code);
-                ref_rows_cols(want, sh.n1, sh.n2, code, false, r, 0);
-                ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " complex code " << code << " sign " << r;
             }
-        }
+    });
 }
 
 TEST(Fft, LongColumnsBitForBitAsWritten)
 {
-    // Columns are worked on through a copy in blocks whose width depends
-    // on their length, or in place when they are very long: the bits must
-    // be those of one column on its own every time.
-    struct Shape {
-        int n1, n2;
-    };
-    const Shape shapes[] = {{2048, 40}, {4096, 36}, {16384, 34}, {65536, 35}, {32768, 6}, {131072, 33}};
-    for (const auto& sh : shapes) {
-        const V x = random_data(std::size_t(sh.n1) * sh.n2, unsigned(sh.n1 + sh.n2));
-        V got = x, want = x;
-        fft_real_rows_cols(got.data(), sh.n1, sh.n2, -1, 1, 2);
-        ref_rows_cols(want, sh.n1, sh.n2, 2, true, -1, 1);
-        ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " real";
-        got = x;
-        want = x;
-        fft_complex_matrix(got.data(), sh.n1, sh.n2, 1, 2);
-        ref_rows_cols(want, sh.n1, sh.n2, 2, false, 1, 0);
-        ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " complex";
-    }
+    for_each_width([&] {
+        // Columns are worked on through a copy in blocks whose width depends
+        // on their length, or in place when they are very long: the bits must
+        // be those of one column on its own every time.
+        struct Shape {
+            int n1, n2;
+        };
+        const Shape shapes[] = {{2048, 40}, {4096, 36}, {16384, 34}, {65536, 35}, {32768, 6}, {131072, 33}};
+        for (const auto& sh : shapes) {
+            const V x = random_data(std::size_t(sh.n1) * sh.n2, unsigned(sh.n1 + sh.n2));
+            V got = x, want = x;
+            fft_real_rows_cols(got.data(), sh.n1, sh.n2, -1, 1, 2);
+            ref_rows_cols(want, sh.n1, sh.n2, 2, true, -1, 1);
+            ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " real";
+            got = x;
+            want = x;
+            fft_complex_matrix(got.data(), sh.n1, sh.n2, 1, 2);
+            ref_rows_cols(want, sh.n1, sh.n2, 2, false, 1, 0);
+            ASSERT_TRUE(same_bits(got, want)) << sh.n1 << "x" << sh.n2 << " complex";
+        }
+    });
 }
 
 TEST(Fft, ComplexMatrixKeepsOddCountsWhole)
@@ -455,45 +491,47 @@ TEST(Fft, ComplexMatrixKeepsOddCountsWhole)
 
 TEST(Fft, InterruptStopsTheDrivers)
 {
-    const int n1 = 8, n2 = 64;
-    const V x = random_data(std::size_t(n1) * n2, 42);
+    for_each_width([&] {
+        const int n1 = 8, n2 = 64;
+        const V x = random_data(std::size_t(n1) * n2, 42);
 
-    // After the first row: the other rows untouched, no column pass.
-    V got = x, want = x;
-    g_interrupt = 1;
-    fft_real_rows_cols(got.data(), n1, n2, 1, 1, 3);
-    g_interrupt = 0;
-    ref_fft_real(want.data(), n2, 1, 1);
-    EXPECT_TRUE(same_bits(got, want));
-
-    got = x;
-    want = x;
-    g_interrupt = 1;
-    fft_complex_rows_cols(got.data(), n1 / 2, n2 / 2, -1, 3);
-    g_interrupt = 0;
-    ref_fft_complex(want.data(), n2 / 2, -1);
-    EXPECT_TRUE(same_bits(got, want));
-
-    // In a column pass with the flag already up: the first column is done,
-    // every other column is left as it was.
-    for (bool real : {false, true}) {
-        got = x;
+        // After the first row: the other rows untouched, no column pass.
+        V got = x, want = x;
         g_interrupt = 1;
-        if (real)
-            fft_real_rows_cols(got.data(), n1, n2, -1, 1, 2);
-        else
-            fft_complex_rows_cols(got.data(), n1 / 2, n2 / 2, 1, 2);
+        fft_real_rows_cols(got.data(), n1, n2, 1, 1, 3);
         g_interrupt = 0;
-        V col(n1);
-        for (int i = 0; i < n1; ++i) col[i] = x[std::size_t(i) * n2];
-        if (real)
-            ref_fft_real(col.data(), n1, -1, 1);
-        else
-            ref_fft_complex(col.data(), n1 / 2, 1);
+        ref_fft_real(want.data(), n2, 1, 1);
+        EXPECT_TRUE(same_bits(got, want));
+
+        got = x;
         want = x;
-        for (int i = 0; i < n1; ++i) want[std::size_t(i) * n2] = col[i];
-        EXPECT_TRUE(same_bits(got, want)) << (real ? "real" : "complex");
-    }
+        g_interrupt = 1;
+        fft_complex_rows_cols(got.data(), n1 / 2, n2 / 2, -1, 3);
+        g_interrupt = 0;
+        ref_fft_complex(want.data(), n2 / 2, -1);
+        EXPECT_TRUE(same_bits(got, want));
+
+        // In a column pass with the flag already up: the first column is done,
+        // every other column is left as it was.
+        for (bool real : {false, true}) {
+            got = x;
+            g_interrupt = 1;
+            if (real)
+                fft_real_rows_cols(got.data(), n1, n2, -1, 1, 2);
+            else
+                fft_complex_rows_cols(got.data(), n1 / 2, n2 / 2, 1, 2);
+            g_interrupt = 0;
+            V col(n1);
+            for (int i = 0; i < n1; ++i) col[i] = x[std::size_t(i) * n2];
+            if (real)
+                ref_fft_real(col.data(), n1, -1, 1);
+            else
+                ref_fft_complex(col.data(), n1 / 2, 1);
+            want = x;
+            for (int i = 0; i < n1; ++i) want[std::size_t(i) * n2] = col[i];
+            EXPECT_TRUE(same_bits(got, want)) << (real ? "real" : "complex");
+        }
+    });
 }
 
 } // namespace
