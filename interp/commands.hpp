@@ -62,3 +62,4 @@ std::span<const CommandRow> lp_svd_commands();
 std::span<const CommandRow> contour_commands();
 std::span<const CommandRow> phase_box_commands();
 std::span<const CommandRow> box3d_commands();
+std::span<const CommandRow> form_commands();

@@ -49,6 +49,7 @@ const TableFn kTables[] = {
     contour_commands,
     phase_box_commands,
     box3d_commands,
+    form_commands,
 };
 
 const std::unordered_map<std::string, CommandFn>& table()
