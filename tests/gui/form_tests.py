@@ -155,5 +155,4 @@ TESTS = {
 
 
 if __name__ == "__main__":
-    gui_tests.TESTS = TESTS
-    sys.exit(gui_tests.main())
+    sys.exit(gui_tests.main(TESTS))
