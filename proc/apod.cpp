@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "data/mat.hpp"
 #include "lang/interrupt.hpp"
@@ -51,7 +54,40 @@ void apod_exponential(float* x, int32_t n, float lb, int cplx)
 {
     if (n <= 1) return;
     const int32_t step = cplx ? 2 : 1;
-    multiply(x, n, cplx, 1 + step, n, [lb](int32_t i) { return float(std::exp(-double(lb) * 0.00025 * (i - 1))); });
+    auto factor = [lb](int32_t i) { return float(std::exp(-double(lb) * 0.00025 * (i - 1))); };
+    // The factors of the last broadening are kept: the same EM on one
+    // spectrum after another (or on every row of a 2D set) pays for the
+    // exponentials once. Windows longer than kKeepMax words are worked out
+    // afresh.
+    constexpr int32_t kKeepMax = int32_t(1) << 20;
+    static struct {
+        uint32_t lb_bits = 0;
+        int32_t step = 0;          // 0: nothing kept
+        std::vector<float> w;      // factor of word 1 + k * step at w[k]
+    } kept;
+    if (n > kKeepMax) {
+        multiply(x, n, cplx, 1 + step, n, factor);
+        return;
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &lb, sizeof bits);
+    if (kept.step != step || kept.lb_bits != bits) {
+        kept.w.clear();
+        kept.lb_bits = bits;
+        kept.step = step;
+    }
+    const size_t count = size_t((n - 1) / step + 1);
+    if (kept.w.size() < count) {
+        size_t k = kept.w.size();
+        kept.w.resize(count);
+        for (; k < count; ++k) kept.w[k] = factor(1 + int32_t(k) * step);
+    }
+    // As multiply() does it, word 1 (factor 1) left alone.
+    const float* w = kept.w.data();
+    for (int32_t i = 1 + step, k = 1; i <= n; i += step, ++k) {
+        x[i - 1] *= w[k];
+        if (cplx && i < n) x[i] *= w[k];
+    }
 }
 
 void apod_gaussian(float* x, int32_t n, float gb, int cplx)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "data/fft.hpp"
@@ -22,10 +24,8 @@ struct PhaseTable {
     std::vector<float> c, s;
 };
 
-PhaseTable phase_table(float ph0, float ph1, int32_t n)
+void fill_table(PhaseTable& t, float ph0, float ph1, int32_t n)
 {
-    PhaseTable t;
-    if (n <= 0) return t;
     t.c.resize(size_t(n));
     t.s.resize(size_t(n));
     const float a0 = ph0 * kDegToRad - ph1 * kDegToRad / 2;
@@ -36,7 +36,7 @@ PhaseTable phase_table(float ph0, float ph1, int32_t n)
         const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
         std::fill(t.c.begin(), t.c.end(), c);
         std::fill(t.s.begin(), t.s.end(), s);
-        return t;
+        return;
     }
     const float step = ph1 * kDegToRad;
     for (int32_t i = 0; i < n; ++i) {
@@ -44,7 +44,43 @@ PhaseTable phase_table(float ph0, float ph1, int32_t n)
         t.c[size_t(i)] = static_cast<float>(std::cos(static_cast<double>(angle)));
         t.s[size_t(i)] = static_cast<float>(std::sin(static_cast<double>(angle)));
     }
-    return t;
+}
+
+// The table of the last call is kept: a macro that phases one spectrum
+// after another with the same angles (or a 2D set row after row) pays for
+// the cos/sin once. Tables longer than kKeepMax points are not kept.
+constexpr int32_t kKeepMax = int32_t(1) << 20;
+
+struct KeptTable {
+    uint32_t ph0_bits = 0, ph1_bits = 0;
+    int32_t n = -1;
+    PhaseTable t;
+};
+
+uint32_t bits_of(float x)
+{
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// The table for (ph0, ph1, n); scratch holds it when it is not kept.
+const PhaseTable& phase_table(float ph0, float ph1, int32_t n, PhaseTable& scratch)
+{
+    static KeptTable kept;
+    if (n <= 0) return scratch;
+    if (n > kKeepMax) {
+        fill_table(scratch, ph0, ph1, n);
+        return scratch;
+    }
+    if (kept.n != n || kept.ph0_bits != bits_of(ph0) || kept.ph1_bits != bits_of(ph1)) {
+        kept.n = -1;
+        fill_table(kept.t, ph0, ph1, n);
+        kept.n = n;
+        kept.ph0_bits = bits_of(ph0);
+        kept.ph1_bits = bits_of(ph1);
+    }
+    return kept.t;
 }
 
 // Turns the n interleaved points of one line by the table.
@@ -93,14 +129,16 @@ void along_axis(float* data, int32_t rows, int32_t row_len, int axis, float* col
 
 void phase_correct(float* data, float ph0, float ph1, int32_t n)
 {
-    rotate_line(data, phase_table(ph0, ph1, n), n);
+    PhaseTable scratch;
+    rotate_line(data, phase_table(ph0, ph1, n, scratch), n);
 }
 
 void phase_correct_2d(float* data, int32_t rows, int32_t row_len, float ph0, float ph1, int axis, float*)
 {
     if (axis == 2) {
         const int32_t n = row_len / 2;
-        const PhaseTable t = phase_table(ph0, ph1, n);
+        PhaseTable scratch;
+        const PhaseTable& t = phase_table(ph0, ph1, n, scratch);
         for (int32_t r = 0; r < rows; ++r) {
             rotate_line(data + int64_t(r) * row_len, t, n);
             if (g_interrupt) return;
@@ -109,7 +147,8 @@ void phase_correct_2d(float* data, int32_t rows, int32_t row_len, float ph0, flo
         // Point k of every column is the row pair (2k, 2k+1); an odd last
         // row has no partner and stays as it is.
         const int32_t n = rows / 2;
-        const PhaseTable t = phase_table(ph0, ph1, n);
+        PhaseTable scratch;
+        const PhaseTable& t = phase_table(ph0, ph1, n, scratch);
         for (int32_t k = 0; k < n; ++k) {
             float* re = data + int64_t(2 * k) * row_len;
             rotate_rows(re, re + row_len, t.c[size_t(k)], t.s[size_t(k)], row_len);

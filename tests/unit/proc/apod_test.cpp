@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,37 @@ TEST(ApodWindow, ExponentialScalesData)
     V x = {3, -4, 8};
     apod_exponential(x.data(), 3, kLbHalf, 0);
     expect_near(x, {3, -2, 2}, 1e-6, "exp");
+}
+
+// The factors of one exponential broadening are kept for the next: calls
+// with other widths, lengths (longer and shorter) and complex flags, and
+// with 0 and -0, give the words of the per-word rule every time.
+TEST(ApodWindow, ExponentialKeptFactorsMatchEveryCall)
+{
+    struct Call {
+        float lb;
+        int32_t n;
+        int cplx;
+    };
+    const Call calls[] = {
+        {2.0f, 64, 1}, {2.0f, 64, 1}, {2.0f, 200, 1}, {2.0f, 33, 1}, {2.0f, 200, 0}, {2.0f, 201, 1},
+        {-3.5f, 200, 1}, {2.0f, 17, 0}, {0.0f, 10, 0}, {-0.0f, 10, 0}, {1e4f, 300, 1}, {2.0f, 64, 1},
+    };
+    for (const Call& c : calls) {
+        V x(size_t(c.n));
+        for (int32_t i = 0; i < c.n; ++i) x[size_t(i)] = float(i % 7) - 2.5f;
+        V want = x;
+        const int32_t step = c.cplx ? 2 : 1;
+        for (int32_t i = 1 + step; i <= c.n; i += step) {
+            const float w = float(std::exp(-double(c.lb) * 0.00025 * (i - 1)));
+            want[size_t(i - 1)] *= w;
+            if (c.cplx && i < c.n) want[size_t(i)] *= w;
+        }
+        apod_exponential(x.data(), c.n, c.lb, c.cplx);
+        for (size_t k = 0; k < x.size(); ++k)
+            ASSERT_EQ(std::memcmp(&x[k], &want[k], sizeof(float)), 0)
+                << "lb " << c.lb << " n " << c.n << " cplx " << c.cplx << " word " << k + 1;
+    }
 }
 
 struct TrapezeCase {

@@ -2,8 +2,10 @@
 // inputs, so that reworking the kernels for speed cannot change a bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "proc/phase.hpp"
@@ -46,16 +48,15 @@ uint32_t bits(float f)
     return w;
 }
 
-TEST(PhaseBits, PhaseCorrectOutputsArePinned)
-{
-    struct Case {
-        const char* what;
-        int32_t rows, row_len;   // rows 0: one line of row_len words
-        float ph0, ph1;
-        int axis;
-        uint64_t want;
-    };
-    const Case cases[] = {
+struct PinnedCase {
+    const char* what;
+    int32_t rows, row_len;   // rows 0: one line of row_len words
+    float ph0, ph1;
+    int axis;
+    uint64_t want;
+};
+
+const PinnedCase kPinned[] = {
         {"1D ph1", 0, 2048, 37.5f, -123.25f, 0, 0x4d9e60f08ea180c3ull},
         {"1D ph0 only", 0, 2048, -71.0f, 0.0f, 0, 0x5b065b0ca8d58749ull},
         {"1D one point", 0, 2, 12.0f, 300.0f, 0, 0x4f0d4322c11fcda1ull},
@@ -64,17 +65,70 @@ TEST(PhaseBits, PhaseCorrectOutputsArePinned)
         {"F1 ph1", 64, 96, -33.0f, 181.5f, 1, 0x57e0f8fe66063dceull},
         {"F1 ph0 only", 64, 96, 44.0f, 0.0f, 1, 0xe5fd504fd54d3610ull},
         {"F1 odd rows", 7, 10, 10.0f, 90.0f, 1, 0xae35fe1921c6b842ull},
+};
+
+void run_pinned(const PinnedCase& c)
+{
+    const size_t words = size_t(c.rows ? c.rows : 1) * c.row_len;
+    V m = fixed_words(words, 7u + uint32_t(c.row_len));
+    if (c.rows == 0) {
+        phase_correct(m.data(), c.ph0, c.ph1, c.row_len / 2);
+    } else {
+        V column(c.rows);
+        phase_correct_2d(m.data(), c.rows, c.row_len, c.ph0, c.ph1, c.axis, column.data());
+    }
+    EXPECT_EQ(bits_hash(m.data(), m.size()), c.want) << c.what;
+}
+
+TEST(PhaseBits, PhaseCorrectOutputsArePinned)
+{
+    for (const PinnedCase& c : kPinned) run_pinned(c);
+}
+
+// The cos/sin table of one call is kept for the next: every order of calls
+// (the same angles and length again, the same length with other angles,
+// other lengths) gives the pinned words.
+TEST(PhaseBits, KeptTablesGiveThePinnedWords)
+{
+    const size_t n = std::size(kPinned);
+    for (size_t k = 0; k < n; ++k) {
+        run_pinned(kPinned[k]);
+        run_pinned(kPinned[k]);
+    }
+    for (size_t k = n; k-- > 0;) run_pinned(kPinned[k]);
+    for (size_t k = 0; k < 2 * n; ++k) run_pinned(kPinned[(k * 5) % n]);
+}
+
+// Each call gets the table of its own angles and length, whatever the call
+// before used: the same ph0 with another ph1, another length, and angles
+// equal as numbers but not as words (0 and -0, whose zero words differ in
+// sign). The words are checked against the per-point rule.
+TEST(PhaseBits, KeptTablesFollowEveryArgument)
+{
+    struct Call {
+        float ph0, ph1;
+        int32_t n;
     };
-    for (const Case& c : cases) {
-        const size_t words = size_t(c.rows ? c.rows : 1) * c.row_len;
-        V m = fixed_words(words, 7u + uint32_t(c.row_len));
-        if (c.rows == 0) {
-            phase_correct(m.data(), c.ph0, c.ph1, c.row_len / 2);
-        } else {
-            V column(c.rows);
-            phase_correct_2d(m.data(), c.rows, c.row_len, c.ph0, c.ph1, c.axis, column.data());
+    const Call calls[] = {
+        {30, -45, 64}, {30, -45, 64}, {30, 45, 64}, {30, 45, 65}, {30, 45, 1}, {31, 45, 65},
+        {0.0f, 0.0f, 4}, {-0.0f, 0.0f, 4}, {0.0f, -0.0f, 4}, {0.0f, 0.0f, 4}, {30, -45, 64},
+    };
+    const float k = 0.017453292f;
+    for (const Call& c : calls) {
+        V m = fixed_words(size_t(2 * c.n), 11u);
+        for (size_t i = 0; i < m.size(); i += 3) m[i] = (i / 3) % 2 ? 0.0f : -0.0f;
+        const V in = m;
+        phase_correct(m.data(), c.ph0, c.ph1, c.n);
+        const float a0 = c.ph0 * k - c.ph1 * k / 2;
+        for (int32_t i = 0; i < c.n; ++i) {
+            float a = a0;
+            if (c.n == 1) a = c.ph1 == 0 ? a0 : c.ph0 * k;
+            else if (c.ph1 != 0) a = a0 + c.ph1 * k * float(i) / float(c.n - 1);
+            const float co = float(std::cos(double(a))), si = float(std::sin(double(a)));
+            const float re = in[size_t(2 * i)], im = in[size_t(2 * i + 1)];
+            ASSERT_EQ(bits(m[size_t(2 * i)]), bits(co * re - si * im)) << c.ph0 << " " << c.ph1 << " " << i;
+            ASSERT_EQ(bits(m[size_t(2 * i + 1)]), bits(si * re + co * im)) << c.ph0 << " " << c.ph1 << " " << i;
         }
-        EXPECT_EQ(bits_hash(m.data(), m.size()), c.want) << c.what;
     }
 }
 
