@@ -171,6 +171,13 @@ void sys_blas_single_thread()
     // machine costs far more than it gains. Looked up at run time so any
     // BLAS the build links against will do.
     using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
-        set(1);
+    auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    if (!set) return;
+    set(1);
+    // The library started its workers when it was loaded; idle, they spin
+    // on sched_yield for a while before they sleep, which costs every run
+    // a tenth of a second of CPU per core. Stopped here; the library starts
+    // them again itself should it ever want more than one thread.
+    using Shutdown = int (*)();
+    if (auto stop = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "blas_thread_shutdown_"))) stop();
 }
