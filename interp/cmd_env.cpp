@@ -239,7 +239,9 @@ int cmd_set()
     else if (op == ":=") context = CONTEXT_GLOBAL;
     else return interp_fail("Syntax error.");
     std::string value;
-    if (!var_is_missing(var, context) && var_get(var, context, value) != ST_OK) value.clear();
+    // The current value (of a variable of the table only) is the default.
+    std::string key = var;
+    if (int slot = var_find_slot(key, context)) value = var_entry(slot).value;
     if (param_get_string(value) != ST_OK) return interp_fail("Error in reading.");
     if (var_set(var, context, value) != ST_OK) return interp_fail("Syntax error.");
     return ST_OK;

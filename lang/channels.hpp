@@ -22,9 +22,10 @@ constexpr int CH_COUNT = 100;
 struct Channel {
     FILE* fp = nullptr;
     std::string name;                 // the name the file was opened under
-    // Macro files: start offset of each line read so far (index 0 is
-    // line 1), so that jumps back do not re-read the file from its start.
-    std::vector<long> line_offsets;
+    // Macro files: every line read so far (index 0 is line 1) and its cut
+    // mark, so that the jumps of loops and GOTO never read the file again.
+    std::vector<std::string> lines;
+    std::vector<char> lines_cut;
     long lines_read = 0;              // lines read since the file was opened
     bool last_cut = false;            // the last line read was longer than 256
 };

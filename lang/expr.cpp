@@ -259,6 +259,10 @@ private:
 
     int function_at() const
     {
+        // Every name begins with a letter, or is "[".
+        if (pos_ >= ex_.size()) return 0;
+        char c = ex_[pos_];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '[')) return 0;
         for (int n = 1; n <= (int)std::size(kFunctions); ++n) {
             if (matches_at(ex_, pos_, kFunctions[n - 1].name)) return n;
         }

@@ -25,15 +25,22 @@ bool try_open(const std::string& path, int ch)
     return channel_open(ch, path, "r");
 }
 
-// Reads the next line of the level's file, recording where each line starts.
+// Reads the line after the level's current one: a line met before comes
+// from the index, a new one from the file (which always stands after the
+// last line indexed) and is added to the index.
 int read_indexed(int level, std::string& text)
 {
     Channel& c = channel(level);
-    long pos = std::ftell(c.fp);
+    size_t idx = (size_t)g_input.line_number[level];   // 0-based index of the line wanted
+    if (idx < c.lines.size()) {
+        text = c.lines[idx];
+        c.last_cut = c.lines_cut[idx] != 0;
+        return ST_OK;
+    }
     int st = channel_read_line(level, text);
-    if (st == ST_OK) {
-        size_t idx = (size_t)g_input.line_number[level];   // 0-based index of the line just read
-        if (idx == c.line_offsets.size()) c.line_offsets.push_back(pos);
+    if (st == ST_OK && idx == c.lines.size()) {
+        c.lines.push_back(text);
+        c.lines_cut.push_back(c.last_cut ? 1 : 0);
     }
     return st;
 }
@@ -72,21 +79,21 @@ int macro_goto_line(int n)
     if (!c.fp) return ST_ERROR;
     int& cur = g_input.line_number[level];
     if (n == cur) return ST_OK;
-    if (n < cur) {
-        // Jump straight to a line whose start we already know.
-        if (n >= 1 && (size_t)n <= c.line_offsets.size()) {
-            std::fseek(c.fp, c.line_offsets[n - 1], SEEK_SET);
-            cur = n - 1;
-        } else {
-            std::rewind(c.fp);
-            cur = 0;
-        }
-    } else if (n - cur > 1 && c.line_offsets.size() > (size_t)cur + 1) {
-        // Forward: straight to the line, or to the last line already seen.
-        int known = std::min(n, (int)c.line_offsets.size());
-        std::fseek(c.fp, c.line_offsets[known - 1], SEEK_SET);
-        cur = known - 1;
+    if (n < 1) {
+        cur = 0;
+        g_input.line.clear();
+        return ST_OK;
     }
+    // A line met before straight from the index; past the known lines the
+    // file is read on from the last of them.
+    const int known = (int)c.lines.size();
+    if (n <= known) {
+        cur = n;
+        c.last_cut = c.lines_cut[(size_t)n - 1] != 0;
+        g_input.line = input_clean(c.lines[(size_t)n - 1]);
+        return ST_OK;
+    }
+    if (cur < known) cur = known;
     std::string text;
     while (cur < n) {
         int st = read_indexed(level, text);
@@ -108,7 +115,6 @@ int macro_find_label(std::string_view label_in)
     Channel& c = channel(level);
     if (!c.fp) return ST_ERROR;
     std::string label = upper(trim(label_in)).substr(0, 32);
-    std::rewind(c.fp);
     g_input.line_number[level] = 0;
     std::string text;
     for (;;) {

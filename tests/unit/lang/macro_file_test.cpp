@@ -123,13 +123,13 @@ TEST_F(MacroFile, GotoLineSeeksBackThroughTheIndex)
         long reads;         // lines read from the file by the jump
     };
     const Step steps[] = {
-        {3, "L3", 3, 1},     // back: one seek, one line read
+        {3, "L3", 3, 0},     // back: the line comes from the index
         {3, "L3", 3, 0},     // the same line: nothing read
-        {8, "L8", 8, 3},     // forward past the known lines: from the last one seen
-        {2, "L2", 2, 1},
-        {7, "L7", 7, 1},     // forward within the known lines: seek
-        {10, "L10", 10, 3},
-        {1, "L1", 1, 1},
+        {8, "L8", 8, 2},     // forward past the known lines: the file read on after the last one seen
+        {2, "L2", 2, 0},
+        {7, "L7", 7, 0},     // forward within the known lines: from the index
+        {10, "L10", 10, 2},
+        {1, "L1", 1, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.n);
@@ -139,10 +139,18 @@ TEST_F(MacroFile, GotoLineSeeksBackThroughTheIndex)
         EXPECT_EQ(g_input.line_number[21], s.number);
         EXPECT_EQ(lines_read() - before, s.reads);
     }
-    // reading goes on after the line jumped to
+    // reading goes on after the line jumped to, from the index
     EXPECT_EQ(input_read_line(0), ST_OK);
     EXPECT_EQ(g_input.line, "L2");
     EXPECT_EQ(g_input.line_number[21], 2);
+    EXPECT_EQ(lines_read(), 10);
+    // past the last line: the end of the macro, and the lines are still there
+    EXPECT_EQ(macro_goto_line(10), ST_OK);
+    EXPECT_EQ(input_read_line(0), ST_END_MACRO);
+    EXPECT_EQ(macro_goto_line(4), ST_OK);
+    EXPECT_EQ(g_input.line, "L4");
+    EXPECT_EQ(input_read_line(0), ST_OK);
+    EXPECT_EQ(g_input.line, "L5");
 }
 
 TEST_F(MacroFile, GotoLineBeyondTheEnd)
@@ -157,6 +165,26 @@ TEST_F(MacroFile, GotoLineBeyondTheEnd)
     EXPECT_EQ(macro_goto_line(2), ST_OK);
     EXPECT_EQ(g_input.line, "b");
     EXPECT_EQ(g_input.line_number[21], 2);
+}
+
+// A command line too long for its field is refused each time the macro
+// comes to it, also when a jump brings it back from the index; a comment
+// line as long is read.
+TEST_F(MacroFile, LongLineRefusedAgainAfterAJump)
+{
+    enter("a\n" + std::string(300, 'x') + "\n;" + std::string(300, 'c') + "\nd\n");
+    ASSERT_EQ(input_read_line(0), ST_OK);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::string out = capture_stdout([] { EXPECT_EQ(input_read_line(0), ST_ERROR); });
+        EXPECT_NE(out.find(INPUT_LINE_TOO_LONG), std::string::npos);
+        EXPECT_EQ(input_read_line(0), ST_OK);
+        EXPECT_EQ(g_input.line.size(), 256u);
+        EXPECT_EQ(input_read_line(0), ST_OK);
+        EXPECT_EQ(g_input.line, "d");
+        ASSERT_EQ(macro_goto_line(1), ST_OK);
+    }
+    EXPECT_EQ(lines_read(), 4);
 }
 
 TEST_F(MacroFile, GotoLineBlanksControlCharacters)
