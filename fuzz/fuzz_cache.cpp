@@ -8,8 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<std::string> joined = {
         "JOIN in.c",  "GETHEADER Dim",       "GETHEADER Absmax", "PUTHEADER Sample fuzz",
-        "DIM 1",      "GETC F2 1 1 64",      "PUTC F2 1 1 64",   "DIM 2",
-        "GETC 1 1 8 8", "PUTC 1 1 8 8",      "DIM 3",            "GETC 1 1 1 4 4 4",
+        "DIM 1",      "GETC 1 2",            "GETC F2 1 1 2",    "PUTC F2 1 1 2",
+        "DIM 2",      "GETC 1 1 2 2",        "PUTC 1 1 2 2",     "DIM 3",
+        "GETC 1 1 1 2 2 2",
         "FLUSH",      "DISJOIN",             "LISTFILEC",
     };
     fuzz::begin("cache file");

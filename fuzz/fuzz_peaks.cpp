@@ -6,11 +6,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<std::string> lines = {
-        "DIM 1", "CHSIZE 256", "PKREAD in.pk yes", "PKLIST 1 0", "PKCLEAN 0.1", "PKWRITE out1.pk",
+        "DIM 1", "CHSIZE 256", "PKREAD in.pk yes", "PKLIST 1 %", "PKCLEAN 0.1", "PKWRITE out1.pk",
         "PKREAD out1.pk no", "PK->DT",
-        "DIM 2", "CHSIZE 32 32", "PKREAD in.pk yes", "PKSYM 1", "PKPROJ F1", "PKLIST 1 0",
+        "DIM 2", "CHSIZE 32 32", "PKREAD in.pk yes", "PKSYM 1 2.5", "PKPROJ F1 S 2", "PKLIST 1 %",
         "PKWRITE out2.pk",
-        "DIM 3", "CHSIZE 8 8 8", "PKREAD in.pk yes", "PKLIST 1 0", "PKRM 1", "PKWRITE out3.pk",
+        "DIM 3", "CHSIZE 8 8 8", "PKREAD in.pk yes", "PKLIST 1 %", "PKRM 1 0", "PKWRITE out3.pk",
     };
     fuzz::begin("peak file");
     peak_set_defaults();
