@@ -15,5 +15,6 @@ camp=$build/campaign
 mkdir -p "$camp/corpus/$t" "$camp/work/$t"
 cd "$camp/work/$t"
 "$build/fuzz_$t" -runs="$runs" -max_total_time="$secs" -timeout=10 -max_len=8192 \
-  -dict="$src/dict/$t.dict" -print_final_stats=1 "$camp/corpus/$t" "$build/corpus/$t" \
+  -dict="$src/dict/$t.dict" -print_final_stats=1 -artifact_prefix="$camp/work/$t/" \
+  "$camp/corpus/$t" "$build/corpus/$t" \
   > "$camp/$t.log" 2>&1

@@ -74,7 +74,6 @@ void begin(std::string_view what)
     cache_init();
     g_joined = JoinedFile{};
     s.harness.note(what);
-    if (g_limit_ms.load() > 0) g_started_ms.store(now_ms());
 }
 
 void write_file(const char* name, const uint8_t* data, size_t size)
@@ -87,7 +86,12 @@ void write_file(const char* name, std::string_view bytes) { session().sandbox.wr
 int run(std::string_view line)
 {
     Session& s = session();
-    return s.harness.run(line, s.what + ": " + std::string(line));
+    // Every line has its own time: a line after an interrupted one may
+    // loop as well.
+    if (g_limit_ms.load() > 0) g_started_ms.store(now_ms());
+    const int st = s.harness.run(line, s.what + ": " + std::string(line));
+    g_started_ms.store(0);
+    return st;
 }
 
 void run_all(const std::vector<std::string>& lines)

@@ -27,9 +27,9 @@ void problem(const std::string& text);
 void end();
 
 // Inputs whose commands may loop by design (macros): after this many
-// milliseconds of one input the program is interrupted as a user would
-// with Control-C; only an input that ignores that runs into libFuzzer's
-// timeout.
+// milliseconds of one command line the program is interrupted as a user
+// would with Control-C; only a line that ignores that runs into
+// libFuzzer's timeout.
 void interrupt_after(int milliseconds);
 
 // True when the bytes hold '/': a path leading out of the sandbox. Inputs
