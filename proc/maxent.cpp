@@ -47,30 +47,35 @@ void separable_whole(const float* w, float* m, int32_t n1, int32_t n2)
     }
 }
 
-// out := A image - d, weighted when the iteration says so; returns R.R.
-float residual(float* out, const float* image)
+// out := A image - d, weighted when the iteration says so, each word times
+// k; returns R.R of the unscaled residual. With keep false only R.R is
+// wanted and out is left holding A image.
+float residual(float* out, const float* image, float k, bool keep)
 {
     const MaxEntShape& s = g_maxent_shape;
     maxent_forward(out, image, s.dim);
     const float* d = maxent_slot(4);
     const float a0 = out[0];
+    float* r = keep ? out : nullptr;
     double rr = 0;
     if (!g_line.weighted) {
-        rr = me_residual(out, out, d, s.d);
+        rr = me_residual(r, out, d, s.d, k);
     } else if (s.dim == 2) {
         const float* w = window_buffer();
         for (int32_t i = 0; i < s.d1; ++i) {
             const int64_t at = int64_t(i) * s.d2;
-            rr += me_residual_row(out + at, out + at, d + at, w, w[s.d2 + i], s.d2);
+            rr += me_residual_row(r ? r + at : nullptr, out + at, d + at, w, w[s.d2 + i], s.d2, k);
         }
     } else {
-        rr = me_residual_weighted(out, out, d, window_buffer(), s.d);
+        rr = me_residual_weighted(r, out, d, window_buffer(), s.d, k);
     }
     if (g_line.weighted && g_maxent.sumcons == 1) {
         // The first word stays unweighted.
-        const float r0 = out[0];
-        out[0] = a0 - d[0];
-        rr += double(out[0]) * double(out[0]) - double(r0) * double(r0);
+        const float* w = window_buffer();
+        const float u0 = a0 - d[0];
+        const float r0 = s.dim == 2 ? w[s.d2] * (u0 * w[0]) : u0 * w[0];
+        if (r) r[0] = k * u0;
+        rr += double(u0) * double(u0) - double(r0) * double(r0);
     }
     return float(rr);
 }
@@ -362,7 +367,7 @@ float maxent_line_function(float x)
     const double xlogx = me_blend_xlogx(g, maxent_slot(0), maxent_slot(3), x, s.n, total);
     const float norm = p.escale * float(total);
     const float ent = norm > 0 ? float((std::log(double(norm)) * total - xlogx) / norm) : 0.0f;
-    const float chi2 = residual(g, g) / p.noise2;
+    const float chi2 = residual(g, g, 1.0f, false) / p.noise2;
     return p.lambda * chi2 - ent;
 }
 
@@ -383,15 +388,14 @@ void maxent_iteration(int verbose)
 
     // chi-square and its gradient
     g_line.weighted = first ? 0 : 1;
-    p.chi2 = residual(gc, f) / p.noise2;
     const float two = 2.0f / p.noise2;
+    p.chi2 = residual(gc, f, two, true) / p.noise2;
     if (s.dim == 2 || s.nch == 1) {
         // One channel reads the data words it overwrites first: the
         // transpose can work in place, without a copy.
-        vec_scale(gc, gc, two, s.d);
         maxent_transpose(gc, gc, s.dim);
     } else {
-        vec_scale(gs, gc, two, s.d);
+        vec_copy(gs, gc, s.d);
         maxent_transpose(gc, gs, s.dim);
     }
 

@@ -181,53 +181,56 @@ double me_dot(const float* x, const float* y, int32_t n)
     return s.total();
 }
 
-double me_residual(float* r, const float* a, const float* d, int32_t n)
+double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const V4 v = ld(a + i) - ld(d + i);
-        st(r + i, v);
+        if (r) st(r + i, k * v);
         const D4 w = widen(v);
         s.add(w * w);
     }
     for (; i < n; ++i) {
-        r[i] = a[i] - d[i];
-        s.add_scalar(i, double(r[i]) * double(r[i]));
+        const float v = a[i] - d[i];
+        if (r) r[i] = k * v;
+        s.add_scalar(i, double(v) * double(v));
     }
     return s.total();
 }
 
-double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n)
+double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const V4 v = (ld(a + i) - ld(d + i)) * ld(w + i);
-        st(r + i, v);
+        if (r) st(r + i, k * v);
         const D4 x = widen(v);
         s.add(x * x);
     }
     for (; i < n; ++i) {
-        r[i] = (a[i] - d[i]) * w[i];
-        s.add_scalar(i, double(r[i]) * double(r[i]));
+        const float v = (a[i] - d[i]) * w[i];
+        if (r) r[i] = k * v;
+        s.add_scalar(i, double(v) * double(v));
     }
     return s.total();
 }
 
-double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n)
+double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const V4 v = wi * ((ld(a + i) - ld(d + i)) * ld(w + i));
-        st(r + i, v);
+        if (r) st(r + i, k * v);
         const D4 x = widen(v);
         s.add(x * x);
     }
     for (; i < n; ++i) {
-        r[i] = wi * ((a[i] - d[i]) * w[i]);
-        s.add_scalar(i, double(r[i]) * double(r[i]));
+        const float v = wi * ((a[i] - d[i]) * w[i]);
+        if (r) r[i] = k * v;
+        s.add_scalar(i, double(v) * double(v));
     }
     return s.total();
 }

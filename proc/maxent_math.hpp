@@ -27,11 +27,13 @@ void me_log_n(float* x, int32_t n);
 double me_sum(const float* x, int32_t n);
 double me_dot(const float* x, const float* y, int32_t n);
 
-// r := a - d, or with w: r := (a - d)*w, or with a row factor wi as well:
-// r := wi*((a - d)*w). Returns the sum of squares of r.
-double me_residual(float* r, const float* a, const float* d, int32_t n);
-double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n);
-double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n);
+// v := a - d, or with w: v := (a - d)*w, or with a row factor wi as well:
+// v := wi*((a - d)*w). Returns the sum of squares of v; r := k*v, unless r
+// is null (only the sum is wanted).
+double me_residual(float* r, const float* a, const float* d, int32_t n, float k = 1.0f);
+double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n, float k = 1.0f);
+double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n,
+                       float k = 1.0f);
 
 // S = -sum p*ln(p) over p = x(i)/norm > 0, accumulated in float64 and
 // rounded once; 0 when norm is not above 0. With grad, grad(i) :=
