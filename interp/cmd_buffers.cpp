@@ -16,6 +16,7 @@
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
 #include "interp/dispatch.hpp"
+#include "gui/contour.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "gui/plot.hpp"
@@ -445,6 +446,31 @@ int show_residue()
     return show_image(w, sh.d1, sh.d2, top, 1.0f, 3);
 }
 
+// The model over the fit range (the zoom window or the whole set) as its own
+// matrix in the scratch: drawn whole, it covers the window just as the
+// data's range does. Its levels are the data's.
+int show_linefit_2d()
+{
+    const SpectralParams& s = g_spec;
+    if (!g_display.cdisp2d) return interp_fail("Display must be on");
+    if (g_pk2d.npk2d <= 0) return interp_fail("Peak table empty !");
+    const FitWindow w = fit_window();
+    const int64_t rows = int64_t(w.hi1) - w.lo1 + 1, cols = int64_t(w.hi2) - w.lo2 + 1;
+    if (rows < 1 || cols < 1 || rows * cols > dc_mem_2d()) return interp_fail(kTooBig);
+    int32_t refused = 0;
+    area_check_scratch(dc_mem_max() / 8 * 7, refused, 1);
+    if (refused) return ST_ERROR;
+    float* model = residue_scratch();
+    if (!linefit_model(w, model, w.lo1, w.lo2, cols)) return ST_ERROR;
+    const int slot = g_windows.window_ids[3];
+    float top = s.absmax;
+    draw_set_pen_colour(slot, g_display.scolor);
+    contour_draw_2d(0, slot, int(rows), int(cols), model, top, g_display.scale, 0, g_plot.cx, g_plot.cy,
+                    g_display.level, g_display.sign, g_display.loga, 0, 0, 1, 1, int(rows), int(cols), 0);
+    draw_set_pen_colour(slot, g_display.color);
+    return ST_OK;
+}
+
 // The integration mask as an image, its levels up to one per 32 peaks.
 int show_amoeba()
 {
@@ -459,13 +485,13 @@ int show_amoeba()
     return show_image(mask_area(), s.si1_2d, s.si2_2d, top, 1.0f, 0);
 }
 
-// The model of the peak table drawn over the 1D data.
+// The model of the peak table drawn over the data in the SCOLOR pen: a
+// curve in the 1D window, contours in the contour window in 2D.
 int show_linefit()
 {
     SpectralParams& s = g_spec;
     if (s.dim == 3) return dc_fail_dim(3);
-    // Contours of the 2D model need the contour display's drawing.
-    if (s.dim == 2) return interp_fail(kNotAvailable);
+    if (s.dim == 2) return show_linefit_2d();
     if (!g_display.disp1d) return interp_fail("Display must be on");
     const FitWindow w = fit_window();
     const int64_t n = int64_t(w.hi1) - w.lo1 + 1;

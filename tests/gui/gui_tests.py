@@ -513,6 +513,32 @@ def test_show_buffers(s):
     check(abs(x - 292) <= 1 and abs(y - 14) <= 1, "model peak drawn at %d,%d" % (x, y))
     check(rows[y][x][:4] == "ff00", "model curve in %s, not red" % rows[y][x])
 
+    # In 2D the model is drawn as contours in the contour window, in the
+    # same pen, around the peak at the middle of a 64 x 64 set of zeros;
+    # nothing red far from it, and the data stay zeros. Refused without the
+    # contour display, then with an empty peak table.
+    with open(os.path.join(s.home, "mid.pk"), "w") as f:
+        f.write(" 1\n 32 4 1 32 4\n")
+    for line in ("DISP1D 0", "DIM 2", "CHSIZE 64 64", "ZERO", "SPECW 63 63", "OFFSET 0 0", "FREQ 1 1 1",
+                 "SHOW LINEFIT"):
+        s.send(line)
+    s.wait_output("***Display must be on")
+    for line in ("CDISP2D 1", "SHOW LINEFIT"):
+        s.send(line)
+    s.wait_output("***Peak table empty !")
+    for line in ("PKREAD mid.pk yes", "SHOW LINEFIT", "PRINT ($VAL[2048]+0;$NPK2D+0)"):
+        s.send(line)
+    s.wait_output(" 0 1")
+    _, w, h, _ = area_pixels(s, "Contour Plot")
+    cx, cy = contour_point(w, h, 31.0 / 63, 31.0 / 63)
+    red = lambda rows: [(x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if p[:4] == "ff00"]
+    rows = settle(s, "Contour Plot", lambda rows: len(red(rows)) > 0, "no red contour drawn")
+    # (The window's frame, redrawn with the lines, is left out.)
+    inside = [(x, y) for x, y in red(rows) if 3 <= x < w - 3 and 3 <= y < h - 3]
+    check(inside, "no red contour inside the frame")
+    far = [(x, y) for x, y in inside if abs(x - cx) > w / 4 or abs(y - cy) > h / 4]
+    check(not far, "red drawn far from the peak at %s: %s" % ((cx, cy), far[:5]))
+
 
 def test_display_2d(s):
     """The 2D image: a positive point in the top-level colour, a negative one
