@@ -94,8 +94,10 @@ def test_phase_box(s):
     s.send("PRINT dropped")
     s.wait_read()
     step(s, box, 0, 90)
-    # The real part of the point is gone after +90.
+    # The real part of the point is gone after +90; the redrawn preview
+    # shows the pivot again.
     settle(s, "1D Display", lambda rows: not peak_drawn(rows, peak_x), "the preview still shows the peak")
+    check(column_drawn(area_pixels(s, "1D Display")[3], int((aw - 1) * 0.498)), "no pivot marker on the preview")
     step(s, box, 1, 10)
     step(s, box, 0, -1)
     s.mark = len(s.output())
