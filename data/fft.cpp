@@ -341,6 +341,58 @@ int stages_head(float* x, Idx npts, int sign)
     return 4;
 }
 
+// Rows of up to 2^13 points (64 KiB) go through a scratch row: the
+// bit-reversal permutation is folded into the first pass, which gathers
+// the eight points of each group of stages 1 to 3 from where they lie,
+// and the last pass writes the row back. Longer rows keep the tiled
+// permutation, whose accesses stay closer together.
+constexpr int kFusedMaxStages = 13;
+alignas(64) float g_row_scratch[2 << kFusedMaxStages];
+
+typedef double D4 __attribute__((vector_size(32)));
+
+inline double point_at(const float* x, Idx i)
+{
+    double d;
+    std::memcpy(&d, x + 2 * i, sizeof d);
+    return d;
+}
+
+// nn = 2^last points, 4 <= last <= kFusedMaxStages.
+void complex_row_fused(float* x, Idx nn, int sign)
+{
+    float* const s = g_row_scratch;
+    const int last = log2_of(nn);
+    const Idx m = nn >> 3;   // group g takes points hi*m + rev(g), hi = 0 .. 7
+    const Tw w1 = tw_repeat(row_twiddles(sign, 1), 2);
+    const Tw w2 = tw_repeat(row_twiddles(sign, 2), 4);
+    const Tw w3 = tw_at(row_twiddles(sign, 3), 8, 0);
+    Idx gr = 0;   // g reversed over last-3 bits
+    for (Idx g = 0; g < m; ++g) {
+        // Point s of the group is source hi = rev3(s): a holds points
+        // 0 2 | 4 6 (hi 0 2 1 3), b points 1 3 | 5 7 (hi 4 6 5 7).
+        const float* c = x + 2 * gr;
+        const Idx st = 2 * m;
+        V a = (V)D4{point_at(c, 0), point_at(c + 2 * st, 0), point_at(c + st, 0), point_at(c + 3 * st, 0)};
+        V b = (V)D4{point_at(c + 4 * st, 0), point_at(c + 6 * st, 0), point_at(c + 5 * st, 0), point_at(c + 7 * st, 0)};
+        bf2(a, b, w1);
+        V e = SHUFFLE8(a, b, 0, 1, 8, 9, 4, 5, 12, 13);     // 0 1 | 4 5
+        V f = SHUFFLE8(a, b, 2, 3, 10, 11, 6, 7, 14, 15);   // 2 3 | 6 7
+        bf2(e, f, w2);
+        V u = SHUFFLE8(e, f, 0, 1, 2, 3, 8, 9, 10, 11);     // 0 1 | 2 3
+        V v = SHUFFLE8(e, f, 4, 5, 6, 7, 12, 13, 14, 15);   // 4 5 | 6 7
+        bf2(u, v, w3);
+        vst(s + 16 * g, u);
+        vst(s + 16 * g + 8, v);
+        const int t = __builtin_ctzll(static_cast<unsigned long long>(g + 1));
+        gr ^= m - (m >> (t + 1));
+    }
+    const int b = std::min(last, kBlockStages);
+    const Idx block = Idx(1) << b;
+    for (Idx p = 0; p < nn; p += block) run_stages(s + 2 * p, block, 4, b, sign, b == last ? x + 2 * p : nullptr);
+    if (b < last) run_stages(s, nn, b + 1, last, sign, x);
+}
+
 } // namespace avx
 } // namespace
 
@@ -363,7 +415,9 @@ bool g_wide = g_has_avx;   // the 256-bit kernels are in use
 
 void complex_row(float* x, Idx nn, int sign)
 {
-    if (g_wide && nn >= 8 && pow2(nn))
+    if (g_wide && nn >= 16 && nn <= (Idx(1) << avx::kFusedMaxStages) && pow2(nn))
+        avx::complex_row_fused(x, nn, sign);
+    else if (g_wide && nn >= 8 && pow2(nn))
         avx::complex_row(x, nn, sign);
     else
         sse::complex_row_any(x, nn, sign);
@@ -452,6 +506,15 @@ Idx gather_width(int32_t n1, int32_t n2)
     return kScratchWords / n1 >= 4 ? 4 : 0;
 }
 
+// One row of a block, a short run: a vector loop costs less than a call
+// to memcpy. Words are moved, never computed on.
+inline void copy_run(float* d, const float* s, Idx n)
+{
+    Idx l = 0;
+    for (; l + 4 <= n; l += 4) st(d + l, ld(s + l));
+    for (; l < n; ++l) d[l] = s[l];
+}
+
 // Column blocks of an n1 x n2 matrix, left to right. The interrupt flag is
 // looked at before and after each block: when it is already set, only one
 // column is done, as if it had come during that column.
@@ -465,10 +528,9 @@ void column_blocks(float* m, int32_t n1, int32_t n2, F transform, bool poll = tr
         const Idx lanes = poll && g_interrupt ? 1 : std::min<Idx>(step, n2 - c);
         if (width > 0) {
             float* w = g_column_scratch;
-            const std::size_t bytes = std::size_t(lanes) * sizeof(float);
-            for (Idx i = 0; i < n1; ++i) std::memcpy(w + i * width, m + i * Idx(n2) + c, bytes);
+            for (Idx i = 0; i < n1; ++i) copy_run(w + i * width, m + i * Idx(n2) + c, lanes);
             transform(Lanes{w, width, lanes});
-            for (Idx i = 0; i < n1; ++i) std::memcpy(m + i * Idx(n2) + c, w + i * width, bytes);
+            for (Idx i = 0; i < n1; ++i) copy_run(m + i * Idx(n2) + c, w + i * width, lanes);
         } else {
             transform(Lanes{m + c, n2, lanes});
         }

@@ -341,6 +341,23 @@ TEST(Fft, ComplexBitForBitAsWritten)
     });
 }
 
+TEST(Fft, ComplexAtAnyWordBitForBit)
+{
+    // Rows start at any word of the work array: short, medium (through a
+    // scratch row) and long transforms at offsets that no vector load is
+    // aligned to, with the words around them left alone.
+    for_each_width([&] {
+        for (int nn : {16, 1024, 8192, 16384})
+            for (int offset : {1, 2, 3}) {
+                const V x = random_data(2 * std::size_t(nn) + 8, unsigned(nn + offset));
+                V got = x, want = x;
+                fft_complex(got.data() + offset, nn, -1);
+                ref_fft_complex(want.data() + offset, nn, -1);
+                ASSERT_TRUE(same_bits(got, want)) << "nn " << nn << " offset " << offset;
+            }
+    });
+}
+
 TEST(Fft, RealBitForBitAsWritten)
 {
     for_each_width([&] {
