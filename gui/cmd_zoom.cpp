@@ -1,15 +1,19 @@
 // The zoom commands: ZOOM sets the zoom window or turns it off, RZOOM
-// exchanges it between the axes after a transposition.
+// exchanges it between the axes after a transposition, ZM opens or closes
+// the Zoom Box; SHOWLINE and SHOWTEXT draw over the current display at
+// data coordinates.
 #include <span>
 #include <string>
 
 #include "data/spectral.hpp"
+#include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "gui/point_stack.hpp"
 #include "gui/zoom.hpp"
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
 #include "interp/dispatch.hpp"
+#include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/params.hpp"
 #include "lang/status.hpp"
@@ -116,9 +120,115 @@ int cmd_rzoom()
     return ST_OK;
 }
 
+constexpr const char* kNotAvailable = "Command not available.";
+
+int cmd_zm()
+{
+    if (g_gui.config_graph != 1) return interp_fail(kNotAvailable);
+    param_push_prompt("Open or close zoom box (1/0)");
+    int v = box_zoom_is_open() ? 1 : 0;
+    if (param_get_int(v) != ST_OK) return interp_fail(kReadError);
+    if (v == 1) box_zoom_open();
+    else if (v == 0) box_zoom_close();
+    return ST_OK;
+}
+
+// The display window SHOWLINE and SHOWTEXT draw on, or 0 after the refusal
+// was reported through status.
+int show_window(int& status)
+{
+    status = ST_OK;
+    const int dim = g_spec.dim;
+    if (dim == 1 && g_display.disp1d == 1) return g_windows.window_ids[1];
+    if (dim == 2) {
+        if (g_display.cdisp2d == 1) return g_windows.window_ids[3];
+        if (g_display.disp2d == 1) return g_windows.window_ids[2];
+        status = interp_fail("Display must be on");
+        return 0;
+    }
+    status = dc_fail_dim(dim);
+    return 0;
+}
+
+// Index i as a fraction of the window low..high, at the middle of its point.
+float window_fraction(int i, int low, int high)
+{
+    const int width = high - low + 1;
+    if (width <= 0) return 0.0f;
+    return ((float)i - (float)low + 0.5f) / (float)width;
+}
+
+// A data position as window fractions: x an F2 coordinate (1D: the point),
+// y in 1D a height in percent, in 2D an F1 coordinate.
+bool read_show_point(const char* x_prompt, float& fx, float& fy)
+{
+    const bool zoom = g_zoom.zoom == 1;
+    param_push_prompt(x_prompt);
+    int xi = 1;
+    if (param_get_coordinate(xi, 2) != ST_OK) return false;
+    if (g_spec.dim == 1) {
+        fx = window_fraction(xi, zoom ? g_zoom.zoom_1d[0] : 1, zoom ? g_zoom.zoom_1d[1] : g_spec.si1_1d);
+        param_push_prompt("Enter Y position (0-100%)");
+        float percent = 10.0f;
+        if (param_get_real(percent) != ST_OK) return false;
+        fy = percent * 0.01f;
+        return true;
+    }
+    const int* z = g_zoom.zoom_2d;   // F2 low, F1 low, F2 high, F1 high
+    fx = window_fraction(xi, zoom ? z[0] : 1, zoom ? z[2] : g_spec.si2_2d);
+    param_push_prompt("Enter Y position (in spectral coord)");
+    int yi = 1;
+    param_get_coordinate(yi, 1);   // its status is not tested
+    fy = window_fraction(yi, zoom ? z[1] : 1, zoom ? z[3] : g_spec.si1_2d);
+    return true;
+}
+
+// Draws in the SCOLOR pen, then puts the COLOR pen back and shows the window.
+template <class Draw>
+void draw_marks(int slot, Draw draw)
+{
+    draw_set_pen_colour(slot, g_display.scolor);
+    draw();
+    draw_set_pen_colour(slot, g_display.color);
+    disp_show(slot);
+}
+
+int cmd_showline()
+{
+    if (g_gui.config_graph != 1) return interp_fail(kNotAvailable);
+    int status = ST_OK;
+    const int slot = show_window(status);
+    if (status != ST_OK) return status;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!read_show_point("From X,Y position (in spectral coord)", x1, y1) ||
+        !read_show_point("To X,Y position (in spectral coord) ", x2, y2))
+        return interp_fail(kReadError);
+    draw_marks(slot, [&] { draw_line(slot, x1, y1, x2, y2); });
+    return ST_OK;
+}
+
+int cmd_showtext()
+{
+    if (g_gui.config_graph != 1) return interp_fail(kNotAvailable);
+    int status = ST_OK;
+    const int slot = show_window(status);
+    if (status != ST_OK) return status;
+    param_push_prompt("Enter string");
+    std::string text = g_file_names.name;
+    param_get_string(text);   // its status is not tested
+    text = trim_right(text);
+    float x = 0, y = 0;
+    if (!read_show_point("Enter X position (in spectral coord)", x, y)) return interp_fail(kReadError);
+    draw_marks(slot, [&] { draw_text(slot, x, y, text); });
+    return ST_OK;
+}
+
 const CommandRow kCommands[] = {
     {"ZOOM", cmd_zoom},
     {"RZOOM", cmd_rzoom},
+    {"ZM", cmd_zm},
+    {"SHOWLINE", cmd_showline},
+    {"SHOWTEXT", cmd_showtext},
 };
 
 } // namespace
