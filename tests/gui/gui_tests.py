@@ -925,6 +925,190 @@ def test_rubber_band(s):
     s.wait_output(" 426\n")
 
 
+def box_widget(s, box, rel_x, rel_y):
+    """The leaf window of the Zoom Box whose top left corner lies at
+    (rel_x, rel_y) of the box."""
+    bx, by, _, _ = s.geom(box)
+    for leaf in s.leaves(box):
+        if (leaf[1] - bx, leaf[2] - by) == (rel_x, rel_y):
+            return leaf
+    raise Failure("no widget at %d,%d of the Zoom Box: %s" % (rel_x, rel_y, s.leaves(box)))
+
+
+def poll_values(s, exprs, want):
+    """Prints the expressions until they read want: a button's action runs
+    when its event arrives, which may be after the last typed line."""
+    line = " ".join("PRINT (%s+0)" % e for e in exprs)
+    poll(s, line, "".join(" %s\n" % w for w in want))
+
+
+def test_zoom_box(s):
+    """ZM 1 opens the Zoom Box at the right edge of the screen; its arrows,
+    "Zoom OUT", "Full", "Zoom  IN" and the scale buttons change the zoom
+    window and the scale and redraw the display at once; the Dim menu
+    sends DIM through the gate; "Catch Spectrum" shows the 2D matrix in
+    the thumbnail with the zoom window drawn on it; ZM 0 and the window
+    manager's close remove the box."""
+    for line in ("DIM 1", "CHSIZE 1000", "SETVAL 500 1", "DISP1D 1", "ZOOM 1 101 400", "ZM 1"):
+        s.send(line)
+    box = s.wait_window("Zoom Box")
+    check(s.geom(box) == (1280 - 150, 1, 150, 665), "Zoom Box at %s" % (s.geom(box),))
+    up, down, left, right = (box_widget(s, box, x, y) for x, y in ((65, 30), (65, 70), (30, 50), (100, 50)))
+    half, times2, reset = (box_widget(s, box, x, y) for x, y in ((5, 125), (75, 125), (5, 195)))
+    zoom_in, zoom_out, full = (box_widget(s, box, x, y) for x, y in ((5, 255), (5, 290), (5, 325)))
+    catch = box_widget(s, box, 5, 630)
+    check(catch[3:] == (130, 25) and zoom_in[3:] == (130, 30), "button sizes %s %s" % (catch, zoom_in))
+    copy = [l for l in s.leaves(box) if l[3:] == (128, 128)]
+    check(len(copy) == 1, "no 128 x 128 thumbnail in %s" % s.leaves(box))
+
+    # 101..400: a third of 299 is 99 to the right; then half of 299 on each
+    # side; then a third of 597 to the left runs into point 1.
+    s.click(right)
+    poll_values(s, ("$ZOOM_1D[1]", "$ZOOM_1D[2]"), (200, 499))
+    s.click(zoom_out)
+    poll_values(s, ("$ZOOM_1D[1]", "$ZOOM_1D[2]"), (51, 648))
+    s.click(left)
+    poll_values(s, ("$ZOOM_1D[1]", "$ZOOM_1D[2]"), (1, 598))
+    # The click redrew the window: point 500 of 1..598.
+    settle(s, "1D Display", lambda rows: abs(curve_peak(rows)[0] - int(586 * 499 / 598)) <= 1,
+           "not redrawn after the left arrow: peak at %s" % (curve_peak(area_pixels(s, "1D Display")[3]),))
+    s.click(full)
+    poll_values(s, ("$ZOOM",), (0,))
+    settle(s, "1D Display", lambda rows: abs(curve_peak(rows)[0] - 292) <= 1, "not redrawn after Full")
+    s.click(times2)
+    poll_values(s, ("$SCALE",), (2,))
+    settle(s, "1D Display", lambda rows: curve_peak(rows)[1] < 5, "X2 did not redraw the peak higher")
+    s.click(half)
+    s.click(half)
+    poll_values(s, ("$SCALE*4",), (2,))
+    s.send("ZOOM 1 101 400 PRINT zoomed")
+    s.wait_output(" zoomed")
+    s.click(reset)
+    poll_values(s, ("$SCALE", "$ZOOM"), (1, 0))
+
+    # A rubber band over columns 100 to 400, then "Zoom  IN".
+    area = s.leaves(s.wait_window("1D Display"))[0]
+    _, ax, ay, _, _ = area
+    xdo(s, "mousemove", ax + 100, ay + 50, "mousedown", "1", "mousedown", "2")
+    xdo(s, "mousemove", ax + 250, ay + 100)
+    xdo(s, "mousemove", ax + 400, ay + 150)
+    xdo(s, "mouseup", "2", "mouseup", "1")
+    s.click(zoom_in)
+    poll_values(s, ("$ZOOM", "$ZOOM_1D[1]", "$ZOOM_1D[2]"), (1, 171, 682))
+
+    # The Dim menu: its entries run DIM.
+    root = int(s.x("root"))
+    before = set(s.leaves(root))
+    _, mx, my, mw, mh = box_widget(s, box, 15, 360)
+    xdo(s, "mousemove", mx + mw - 15, my + mh // 2, "click", "1")
+    deadline = time.time() + WAIT
+    while True:
+        entries = [l for l in s.leaves(root) if l not in before]
+        if len(entries) == 3:
+            break
+        check(time.time() < deadline, "the Dim menu shows %s" % entries)
+        time.sleep(0.05)
+    s.click(entries[1])
+    poll_values(s, ("$DIM",), (2,))
+
+    # 2D: a positive point at F1 48, F2 16 of 64 x 64, zoomed to 17..48 on
+    # both axes; Up moves F1 by a third of 31, Right F2.
+    for line in ("CHSIZE 64 64", "SETVAL 48 16 1", "DISP2D 1", "ZOOM 1 17 17 48 48"):
+        s.send(line)
+    s.wait_window("2D Display")
+    s.click(up)
+    poll_values(s, ("$ZOOM_2D[1]", "$ZOOM_2D[2]", "$ZOOM_2D[3]", "$ZOOM_2D[4]"), (27, 17, 58, 48))
+    s.click(right)
+    poll_values(s, ("$ZOOM_2D[1]", "$ZOOM_2D[2]", "$ZOOM_2D[3]", "$ZOOM_2D[4]"), (27, 27, 58, 58))
+    s.click(down)
+    s.click(down)
+    poll_values(s, ("$ZOOM_2D[1]", "$ZOOM_2D[3]"), (7, 38))
+    s.click(up)
+    s.click(up)
+    poll_values(s, ("$ZOOM_2D[1]", "$ZOOM_2D[3]"), (27, 58))
+
+    # The miniature: each point 2 x 2 pixels, the highest F1 row on top;
+    # the window 27..58 on both axes from x = 27/64, y = 6/64 of 128, 62
+    # pixels wide and high, drawn over the black zeros.
+    s.click(catch)
+    wid = copy[0][0]
+
+    def thumbnail_ok(rows):
+        point = rows[(64 - 48) * 2][15 * 2]
+        edge = [rows[y][54] for y in range(20, 70)]
+        return (point == "00ff00" and rows[40][53] == "000000" and rows[100][100] == "000000"
+                and all(p != "000000" for p in edge) and rows[12][80] != "000000" and rows[74][80] != "000000")
+    deadline = time.time() + WAIT
+    while not thumbnail_ok(s.pixels(wid, 0, 0, 128, 128)):
+        check(time.time() < deadline, "thumbnail: point %s, left edge %s, outside %s" % (
+            s.pixels(wid, 30, 32, 1, 1)[0][0], s.pixels(wid, 54, 40, 1, 1)[0][0], s.pixels(wid, 53, 40, 1, 1)[0][0]))
+        time.sleep(0.1)
+    # "Full" erases the rectangle and keeps the miniature.
+    s.click(full)
+    poll_values(s, ("$ZOOM",), (0,))
+    settle_pixels = lambda: s.pixels(wid, 0, 0, 128, 128)
+    deadline = time.time() + WAIT
+    while True:
+        rows = settle_pixels()
+        if rows[40][54] == "000000" and rows[32][30] == "00ff00":
+            break
+        check(time.time() < deadline, "rectangle left after Full: %s" % rows[40][54])
+        time.sleep(0.1)
+
+    s.send("ZM 0")
+    s.wait_gone("Zoom Box")
+    s.send("ZM 1")
+    box = s.wait_window("Zoom Box")
+    s.send("ZM 1")
+    s.wait_output("Orvu>")
+    check(len(s.find("Zoom Box")) == 1, "a second Zoom Box")
+    s.x("close", box)
+    s.wait_gone("Zoom Box")
+    s.send("ZM 1")
+    s.wait_window("Zoom Box")
+
+
+def test_show_marks(s):
+    """SHOWLINE and SHOWTEXT draw in the SCOLOR pen over the display of the
+    current data at data positions (1D: y in percent; 2D: F1 rows), and are
+    refused where no such display is on."""
+    for line in ("DIM 1", "CHSIZE 1000", "DISP1D 1", "SHOWLINE 1 50 1000 50", "PRINT done1"):
+        s.send(line)
+    s.wait_output(" done1")
+    # y 0.5 of 292 rows; x from 0.5/1000 to 999.5/1000 of 586.
+    rows = settle(s, "1D Display", lambda rows: rows[146][10][:4] == "ff00" and rows[146][580][:4] == "ff00",
+                  "no red line along row 146")
+    check(rows[140][300] == "000000", "line drawn elsewhere")
+    s.send("SCOLOR 4")
+    s.send("SHOWTEXT Hello 500 80")
+    s.send("PRINT done2")
+    s.wait_output(" done2")
+    # The text starts at column 292, its baseline at 0.8 of the height.
+    settle(s, "1D Display", lambda rows: any(rows[y][x] != "000000" for y in range(45, 59) for x in range(292, 330)),
+           "no text above 292,58")
+    # Zoomed to 401..600, point 500 is the middle of the window.
+    for line in ("SCOLOR 2", "ZOOM 1 401 600", "SHOWLINE 500 0 500 100", "PRINT done3"):
+        s.send(line)
+    s.wait_output(" done3")
+    settle(s, "1D Display", lambda rows: rows[100][int(586 * 99.5 / 200)][:4] == "ff00",
+           "no vertical line at the middle of the zoom window")
+
+    for line in ("DIM 2", "CHSIZE 64 64", "ZOOM 0", "SHOWLINE 1 1 64 64"):
+        s.send(line)
+    s.wait_output("***Display must be on")
+    s.send("DISP2D 1")
+    s.wait_window("2D Display")
+    s.send("SHOWLINE 1 32 64 32 PRINT done4")
+    s.wait_output(" done4")
+    # F1 row 32 of 64: (32 - 1 + 0.5) / 64 of 511 from the bottom.
+    settle(s, "2D Display", lambda rows: rows[int(511 - 511 * 31.5 / 64)][100][:4] == "ff00",
+           "no red line across the image")
+    for line, want in (("DIM 3 SHOWTEXT a 1 1", "***Command not available in dim  3"),
+                       ("DIM 1 DISP1D 0 SHOWLINE 1 1 2 2", "***Command not available in dim  1")):
+        s.send(line)
+        s.wait_output(want)
+
+
 TESTS = {
     "stdin_lines": (test_stdin_lines, {"ends": True}),
     "boxes": (test_boxes, {}),
@@ -934,6 +1118,8 @@ TESTS = {
     "windows": (test_windows, {"program": "tests/display_driver"}),
     "monopoint": (test_monopoint, {"program": "tests/display_driver"}),
     "rubber_band": (test_rubber_band, {}),
+    "zoom_box": (test_zoom_box, {}),
+    "show_marks": (test_show_marks, {}),
     "show_buffers": (test_show_buffers, {}),
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",

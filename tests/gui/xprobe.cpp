@@ -8,6 +8,7 @@
 //   xprobe pixels ID X Y W H      one line per row of "rrggbb" words
 //   xprobe close ID               WM_DELETE_WINDOW to the window
 //   xprobe visual                 class and depth of the default visual
+//   xprobe root                   id of the root window
 //   xprobe fill                   takes every free cell of the default
 //                                 colormap, says "full", holds them until killed
 #include <X11/Xlib.h>
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
     if (cmd == "visual") {
         Visual* v = DefaultVisual(d, DefaultScreen(d));
         std::printf("%d %d\n", v->c_class, DefaultDepth(d, DefaultScreen(d)));
+    } else if (cmd == "root") {
+        std::printf("%lu\n", DefaultRootWindow(d));
     } else if (cmd == "fill") {
         Colormap cmap = DefaultColormap(d, DefaultScreen(d));
         unsigned long pixel;
