@@ -133,6 +133,17 @@ void BM_refresh_2d(benchmark::State& st)
 }
 BENCHMARK(BM_refresh_2d)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One round trip to the server alone: the fixed part of every refresh.
+void BM_x_round_trip(benchmark::State& st)
+{
+    if (!set_up()) {
+        st.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : st) XSync(g_session.display, False);
+}
+BENCHMARK(BM_x_round_trip)->Unit(benchmark::kMicrosecond);
+
 void BM_copy_2d(benchmark::State& st)
 {
     std::vector<float> to((size_t)kSide * kSide);
