@@ -1027,6 +1027,26 @@ def test_zoom_box(s):
     s.click(up)
     poll_values(s, ("$ZOOM_2D[1]", "$ZOOM_2D[3]"), (27, 58))
 
+    # Button1 held and moved in the image fills the read-out labels; the
+    # next command line puts them back.
+    labels = [box_widget(s, box, 5, y)[0] for y in (400, 430, 460)]
+    blank = [s.pixels(l, 0, 0, 110, 25) for l in labels]
+    _, ix, iy, _, _ = s.leaves(s.wait_window("2D Display"))[0]
+    xdo(s, "mousemove", ix + 200, iy + 200, "mousedown", "1")
+    xdo(s, "mousemove", ix + 220, iy + 210)
+    deadline = time.time() + WAIT
+    while [s.pixels(l, 0, 0, 110, 25) for l in labels] == blank or \
+            any(s.pixels(l, 0, 0, 110, 25) == b for l, b in zip(labels, blank)):
+        check(time.time() < deadline, "the read-out did not change")
+        time.sleep(0.05)
+    xdo(s, "mouseup", "1")
+    s.send("PRINT back")
+    s.wait_output(" back")
+    deadline = time.time() + WAIT
+    while [s.pixels(l, 0, 0, 110, 25) for l in labels] != blank:
+        check(time.time() < deadline, "the read-out was not reset after a command line")
+        time.sleep(0.05)
+
     # The miniature: each point 2 x 2 pixels, the highest F1 row on top;
     # the window 27..58 on both axes from x = 27/64, y = 6/64 of 128, 62
     # pixels wide and high, drawn over the black zeros.
