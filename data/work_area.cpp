@@ -83,7 +83,22 @@ float* area_of_dim(int dim)
 
 float* area_current() { return area_of_dim(g_spec.dim); }
 float* work_vector() { return g_work.work_vector; }
-float* window_buffer() { return g_work.window; }
+// Whether the weights may differ from 1: set whenever a pointer to them is
+// handed out, cleared when they are all set back to 1.
+static bool g_window_handed_out = true;
+
+float* window_buffer()
+{
+    g_window_handed_out = true;
+    return g_work.window;
+}
+
+void window_reset_to_ones()
+{
+    if (!g_window_handed_out || !g_work.window) return;
+    std::fill(g_work.window, g_work.window + mem_1d(), 1.0f);
+    g_window_handed_out = false;
+}
 
 int64_t area_capacity(int dim)
 {

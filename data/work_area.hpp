@@ -15,7 +15,7 @@ struct WorkArea {
     int32_t area_start[4] = {};    // [1..3]: first word (1-based) of the area of dimension d
     int32_t current_size = 0;      // words of the current data set
     float* work_vector = nullptr;  // WorkVector: $MEM_PRO_1D words of scratch
-    float* window = nullptr;       // WindowBuffer: $MEM_PRO_1D per-point weights
+    float* window = nullptr;       // WindowBuffer: $MEM_PRO_1D per-point weights (written through window_buffer())
 };
 extern WorkArea g_work;
 
@@ -28,6 +28,10 @@ float* area_of_dim(int dim);         // 1, 2 or 3; any other value gives the 1D 
 float* area_current();               // the area of $DIM
 float* work_vector();                // WorkVector, $MEM_PRO_1D words
 float* window_buffer();              // WindowBuffer, $MEM_PRO_1D words
+// Every weight back to 1. The weights are known to be all ones until
+// window_buffer() hands them out again, so a read that resets them after
+// another read costs nothing.
+void window_reset_to_ones();
 
 // Words from the start of the area of dimension dim to the end of the work
 // array: the largest data set that dimension can ever hold.

@@ -13,10 +13,7 @@
 
 namespace {
 
-void reset_window()
-{
-    if (float* w = window_buffer()) std::fill(w, w + kBuildProfile.mem_pro_1d, 1.0f);
-}
+void reset_window() { window_reset_to_ones(); }
 
 } // namespace
 

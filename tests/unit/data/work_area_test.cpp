@@ -340,3 +340,34 @@ TEST_F(WorkAreaTest, ScratchBoundsAreExact)
 }
 
 } // namespace
+
+namespace {
+
+// The weights are set back to 1 after every hand-out of the buffer, also
+// when a reset before found nothing to do; a pointer kept from before a
+// reset still sees the ones.
+TEST_F(WorkAreaTest, WindowResetAfterEveryHandOut)
+{
+    const int n = kBuildProfile.mem_pro_1d;
+    auto all_ones = [n](const float* w) {
+        for (int i = 0; i < n; ++i)
+            if (w[i] != 1.0f) return false;
+        return true;
+    };
+    float* w = window_buffer();
+    w[0] = 0.5f;
+    w[n - 1] = -2.0f;
+    window_reset_to_ones();
+    EXPECT_TRUE(all_ones(w));
+    window_reset_to_ones();
+    EXPECT_TRUE(all_ones(w));
+    for (int k : {1, n / 2, n - 1}) {
+        SCOPED_TRACE(k);
+        window_buffer()[k] = 0.0f;
+        window_reset_to_ones();
+        window_reset_to_ones();
+        EXPECT_TRUE(all_ones(w));
+    }
+}
+
+} // namespace
