@@ -133,7 +133,12 @@ inline int32_t whole(int32_t n) { return n > 0 ? n & ~7 : 0; }
 
 } // namespace
 
-bool mew_available() { return __builtin_cpu_supports("avx2"); }
+bool mew_available()
+{
+    // Asked from a static initialiser: the processor model may not be read yet.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
 
 int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s)
 {
