@@ -125,14 +125,25 @@ bool swapcache_convert(const char* from, const char* to, std::ostream& out)
         return false;
     }
 
-    std::unique_ptr<unsigned char[]> buf(allocate(header));
-    if (!buf) {
-        out << "No memory\n";
-        return false;
-    }
     Fd in(::open(from, O_RDONLY));
     if (in.fd < 0) {
         out << "Cannot open file: " << from << '\n';
+        return false;
+    }
+    struct stat si, so;
+    if (::fstat(in.fd, &si) != 0) {
+        out << "Cannot open file: " << from << '\n';
+        return false;
+    }
+    // A header longer than the file cannot be read: said before room for it
+    // is asked, so that a damaged size does not claim gigabytes first.
+    if (S_ISREG(si.st_mode) && header > si.st_size) {
+        out << "Cannot read header\n";
+        return false;
+    }
+    std::unique_ptr<unsigned char[]> buf(allocate(header));
+    if (!buf) {
+        out << "No memory\n";
         return false;
     }
     if (read_full(in.fd, buf.get(), header) != header) {
@@ -142,11 +153,6 @@ bool swapcache_convert(const char* from, const char* to, std::ostream& out)
 
     const std::string target = to ? std::string(to) : std::string(from) + "~";
     // Truncating the output must never destroy the input it is read from.
-    struct stat si, so;
-    if (::fstat(in.fd, &si) != 0) {
-        out << "Cannot open file: " << from << '\n';
-        return false;
-    }
     if (::stat(target.c_str(), &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino) {
         out << "Cannot create file: " << target << '\n';
         return false;
