@@ -1008,6 +1008,9 @@ def test_zoom_box(s):
             break
         check(time.time() < deadline, "the Dim menu shows %s" % entries)
         time.sleep(0.05)
+    # A click that comes at once after the menu is posted can reach it
+    # before it takes the pointer; give it a moment.
+    time.sleep(0.5)
     s.click(entries[1])
     poll_values(s, ("$DIM",), (2,))
 
