@@ -1,6 +1,9 @@
 #include "data/work_area.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -27,6 +30,26 @@ std::unique_ptr<float[], FreeWords> g_words;
 int64_t g_words_size = 0;
 std::vector<float> g_work_vector;
 std::vector<float> g_window;
+
+// Asks for huge pages over the whole 2 MiB pages inside the array, where the
+// system grants them on request. The column passes of the 2D commands (the
+// transforms, the windows along F1) visit a few words in each of thousands
+// of rows: with 4 KiB pages every row is a miss in the address translation
+// cache, with 2 MiB pages a few hundred rows share one entry, and a first
+// pass over the data takes one page fault per 2 MiB. Pages never touched
+// still cost nothing; the contents are unchanged.
+void ask_huge_pages(float* words, int64_t count)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(words) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(words + count) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)words;
+    (void)count;
+#endif
+}
 
 int64_t mem_1d() { return kBuildProfile.mem_pro_1d; }
 int64_t mem_2d() { return kBuildProfile.mem_pro_2d(); }
@@ -112,6 +135,7 @@ void area_init()
         g_words_size = mem_1d() + mem_2d() + mem_max();
         g_words.reset(static_cast<float*>(std::calloc((size_t)g_words_size, sizeof(float))));
         if (!g_words) throw std::bad_alloc();
+        ask_huge_pages(g_words.get(), g_words_size);
         g_work_vector.assign((size_t)mem_1d(), 0.0f);
         g_window.assign((size_t)mem_1d(), 1.0f);
     }
