@@ -5,8 +5,9 @@
 // in the same run, the operators alone; the counters give
 //   transforms_us  the transforms of one iteration, from the operator times
 //   ratio          iteration time / transforms_us (target: at most 1.5)
-// The second argument picks the elementwise kernels: 1 the eight-word ones
-// where the processor has them, 0 the four-word ones every x86-64 has.
+// The second argument is the width of the elementwise kernels in words:
+// 16 (AVX-512) or 8 (AVX2) where the processor has them, 4 (SSE2) on every
+// x86-64; a width the processor lacks is skipped.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -96,7 +97,11 @@ double seconds_per_call(void (*op)(float*, const float*, int), float* out, const
 
 void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
 {
-    me_use_wide(st.range(1) == 1);
+    const int widest = me_width();
+    if (!me_use_width(int(st.range(1)))) {
+        st.SkipWithError("kernel width not available on this processor");
+        return;
+    }
     set_up(dim, d1, d2, algo);
     const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim);
     const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim);
@@ -113,7 +118,7 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
     const double per_iter = (cpu_seconds() - t0) / double(done);
     st.counters["transforms_us"] = transforms * 1e6;
     st.counters["ratio"] = per_iter / transforms;
-    me_use_wide(true);
+    me_use_width(widest);
 }
 
 void BM_maxent_1d(benchmark::State& st) { run(st, 1, 1, 4096, int(st.range(0))); }
@@ -122,5 +127,5 @@ void BM_maxent_2d(benchmark::State& st) { run(st, 2, 256, 512, int(st.range(0)))
 } // namespace
 
 // ALGO 101: fixed step (two transforms); 111: line minimisation.
-BENCHMARK(BM_maxent_1d)->ArgsProduct({{101, 111}, {1, 0}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_maxent_2d)->ArgsProduct({{101, 111}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_maxent_1d)->ArgsProduct({{101, 111}, {16, 8, 4}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_maxent_2d)->ArgsProduct({{101, 111}, {16, 8, 4}})->Unit(benchmark::kMillisecond);

@@ -8,9 +8,11 @@
 
 namespace {
 
-// The eight-word kernels give the same bits; they are used where the
-// processor has them.
-bool g_wide = mew_available();
+// The words of the kernels in use: 16 or 8 where the processor has them
+// (they give the same bits), else 4.
+const bool g_has8 = mew_available();
+const bool g_has16 = mex_available();
+int g_width = g_has16 ? 16 : g_has8 ? 8 : 4;
 
 typedef float V4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
@@ -142,8 +144,14 @@ struct Acc {
 
 } // namespace
 
-bool me_wide_available() { return mew_available(); }
-void me_use_wide(bool on) { g_wide = on && mew_available(); }
+bool me_width_available(int words) { return words == 4 || (words == 8 && g_has8) || (words == 16 && g_has16); }
+bool me_use_width(int words)
+{
+    if (!me_width_available(words)) return false;
+    g_width = words;
+    return true;
+}
+int me_width() { return g_width; }
 
 float me_exp(float x) { return exp4(splat(x))[0]; }
 
@@ -288,9 +296,9 @@ double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t
     const float b = 1.0f - a;
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
-    if (g_wide) {
+    if (g_width > 4) {
         double l4[4] = {}, s4[4] = {};
-        i = mew_blend_xlogx(g, f, t, a, n, l4, s4);
+        i = g_width == 16 ? mex_blend_xlogx(g, f, t, a, n, l4, s4) : mew_blend_xlogx(g, f, t, a, n, l4, s4);
         xl.set(l4);
         s.set(s4);
     }
@@ -344,9 +352,10 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     Acc sum, xl, pos, cc;
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
-    if (g_wide) {
+    if (g_width > 4) {
         double s4[4] = {}, l4[4] = {}, p4[4] = {}, c4[4] = {};
-        i = mew_entropy_logs(f, gc, n, grad, s4, l4, p4, c4);
+        i = g_width == 16 ? mex_entropy_logs(f, gc, n, grad, s4, l4, p4, c4)
+                          : mew_entropy_logs(f, gc, n, grad, s4, l4, p4, c4);
         sum.set(s4);
         xl.set(l4);
         pos.set(p4);
@@ -393,9 +402,10 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
         out.entropy = 0;
     }
     i = 0;
-    if (g_wide) {
+    if (g_width > 4) {
         double a4[4] = {}, b4[4] = {};
-        i = mew_entropy_grad(f, gc, c0, norm, live, n, grad, a4, b4);
+        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, norm, live, n, grad, a4, b4)
+                          : mew_entropy_grad(f, gc, c0, norm, live, n, grad, a4, b4);
         ab.set(a4);
         bb.set(b4);
     }
@@ -426,7 +436,10 @@ void me_target_limited(float* x, const float* f, float s, float k, float explim,
 {
     const float ms = -s;
     int32_t i = 0;
-    if (g_wide) i = mew_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, n);
+    if (g_width == 16)
+        i = mex_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, n);
+    else if (g_width == 8)
+        i = mew_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, n);
     for (; i + 4 <= n; i += 4) {
         const V4 v = ms - k * ld(x + i);
         const V4 lin = (v + 1.0f - explim) * explim_exp;

@@ -11,10 +11,13 @@
 #pragma once
 #include <cstdint>
 
-// Whether the eight-word kernels can run here, and the switch between
-// them and the four-word ones (on by default where they can run).
-bool me_wide_available();
-void me_use_wide(bool on);
+// The width of the kernels in words: 4 (SSE2, every x86-64), 8 (AVX2) or
+// 16 (AVX-512 F, DQ and VL). All give the same bits; the widest the
+// processor has is in use by default. me_use_width refuses (false, nothing
+// changed) a width the processor lacks.
+bool me_width_available(int words);
+bool me_use_width(int words);
+int me_width();
 
 // exp(x) rounded to float32.
 float me_exp(float x);

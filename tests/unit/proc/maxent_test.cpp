@@ -20,6 +20,7 @@
 #include "lang/profile.hpp"
 #include "proc/maxent.hpp"
 #include "proc/maxent_math.hpp"
+#include "proc/maxent_math_wide.hpp"
 #include "proc/processing.hpp"
 
 namespace {
@@ -501,7 +502,7 @@ std::vector<float> mixed_words(int32_t n, uint32_t seed)
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-const int32_t kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 103, 1000};
+const int32_t kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 47, 103, 1000};
 
 // me_entropy_dots against me_sum, me_entropy and me_dot called one by one.
 void check_image_sums(float escale)
@@ -539,12 +540,26 @@ void check_target(bool wu)
     }
 }
 
+// The kernel widths this processor can run, narrowest first; the widest
+// is back in use when the test ends.
+std::vector<int> widths_here()
+{
+    std::vector<int> w;
+    for (int words : {4, 8, 16})
+        if (me_width_available(words)) w.push_back(words);
+    return w;
+}
+
+struct WidestAfter {
+    ~WidestAfter() { me_use_width(widths_here().back()); }
+};
+
 TEST(MaxEntMath, FusedPassesGiveTheBitsOfTheSeparateOnes)
 {
-    for (const bool wide : {false, true}) {
-        if (wide && !me_wide_available()) continue;
-        SCOPED_TRACE(wide ? "eight-word kernels" : "four-word kernels");
-        me_use_wide(wide);
+    WidestAfter restore;
+    for (const int words : widths_here()) {
+        SCOPED_TRACE(words);
+        ASSERT_TRUE(me_use_width(words));
         check_image_sums(1.0f);
         check_image_sums(0.5f);
         // A norm that is not above 0: no entropy, a gradient of zeros.
@@ -552,12 +567,24 @@ TEST(MaxEntMath, FusedPassesGiveTheBitsOfTheSeparateOnes)
         check_target(false);
         check_target(true);
     }
-    me_use_wide(true);
+}
+
+TEST(MaxEntMath, KernelWidths)
+{
+    WidestAfter restore;
+    EXPECT_TRUE(me_width_available(4));
+    EXPECT_EQ(me_width(), widths_here().back());
+    for (int words : {0, 2, 12, 32}) EXPECT_FALSE(me_use_width(words)) << words;
+    EXPECT_EQ(me_width(), widths_here().back());
+    EXPECT_TRUE(me_use_width(4));
+    EXPECT_EQ(me_width(), 4);
 }
 
 TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
 {
-    if (!me_wide_available()) GTEST_SKIP() << "no eight-word kernels on this processor";
+    const std::vector<int> widths = widths_here();
+    if (widths.size() < 2) GTEST_SKIP() << "only the four-word kernels on this processor";
+    WidestAfter restore;
     for (int32_t n : kLengths) {
         SCOPED_TRACE(n);
         const std::vector<float> f = mixed_words(n, 11u + n), t = mixed_words(n, 13u + n);
@@ -566,9 +593,9 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
             double xlogx = 0, sum = 0;
             MeImageSums sums;
         };
-        Out out[2];
-        for (int wide = 0; wide < 2; ++wide) {
-            me_use_wide(wide == 1);
+        std::vector<Out> out(widths.size());
+        for (size_t wide = 0; wide < widths.size(); ++wide) {
+            ASSERT_TRUE(me_use_width(widths[wide]));
             Out& o = out[wide];
             o.g.resize(n);
             o.grad.resize(n);
@@ -577,18 +604,60 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
             me_entropy_dots(f.data(), t.data(), 1.0f, n, o.grad.data(), o.sums);
             me_target_limited(o.x.data(), f.data(), 1.5f, 0.75f, 0.0f, 1.0f, 2.0f, true, 0.3f, n);
         }
-        EXPECT_TRUE(same_bits(out[0].xlogx, out[1].xlogx));
-        EXPECT_TRUE(same_bits(out[0].sum, out[1].sum));
-        EXPECT_TRUE(same_bits(out[0].sums.entropy, out[1].sums.entropy));
-        for (double MeImageSums::*m : {&MeImageSums::sum, &MeImageSums::a, &MeImageSums::b, &MeImageSums::c})
-            EXPECT_TRUE(same_bits(out[0].sums.*m, out[1].sums.*m));
-        for (int32_t i = 0; i < n; ++i) {
-            EXPECT_TRUE(same_bits(out[0].g[i], out[1].g[i])) << i;
-            EXPECT_TRUE(same_bits(out[0].grad[i], out[1].grad[i])) << i;
-            EXPECT_TRUE(same_bits(out[0].x[i], out[1].x[i])) << i;
+        for (size_t k = 1; k < out.size(); ++k) {
+            SCOPED_TRACE(widths[k]);
+            EXPECT_TRUE(same_bits(out[0].xlogx, out[k].xlogx));
+            EXPECT_TRUE(same_bits(out[0].sum, out[k].sum));
+            EXPECT_TRUE(same_bits(out[0].sums.entropy, out[k].sums.entropy));
+            for (double MeImageSums::*m : {&MeImageSums::sum, &MeImageSums::a, &MeImageSums::b, &MeImageSums::c})
+                EXPECT_TRUE(same_bits(out[0].sums.*m, out[k].sums.*m));
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_TRUE(same_bits(out[0].g[i], out[k].g[i])) << i;
+                EXPECT_TRUE(same_bits(out[0].grad[i], out[k].grad[i])) << i;
+                EXPECT_TRUE(same_bits(out[0].x[i], out[k].x[i])) << i;
+            }
         }
     }
-    me_use_wide(true);
+}
+
+// The sixteen-word exponential reaches its float64 value by a shorter way
+// and falls back to the four-word one near halfway points: the float32
+// results must be the same on every input. Floats over the whole clamped
+// range at a stride (about 4.5 million, every exponent and both signs),
+// and the 256 floats around each clamp, the overflow and the subnormal
+// thresholds.
+TEST(MaxEntMath, SixteenWordExponentialGivesTheBitsOfTheFloat64One)
+{
+    if (!me_width_available(16)) GTEST_SKIP() << "no sixteen-word kernels on this processor";
+    std::vector<float> xs;
+    auto add_bits = [&xs](uint32_t bits) {
+        float x;
+        std::memcpy(&x, &bits, 4);
+        xs.push_back(x);
+    };
+    // Positive floats up to 89 (0x42b20000), negative ones down to -104
+    // (0xc2d00000), zeros and subnormals included.
+    for (uint32_t bits = 0; bits <= 0x42b20000u; bits += 499u) add_bits(bits);
+    for (uint32_t bits = 0x80000000u; bits <= 0xc2d00000u; bits += 499u) add_bits(bits);
+    for (float edge : {89.0f, -104.0f, -87.0f, -87.33654f, 88.72284f, 0.0f}) {
+        uint32_t b;
+        std::memcpy(&b, &edge, 4);
+        for (uint32_t d = 0; d < 128; ++d) {
+            add_bits(b + d);
+            add_bits(b - d);
+        }
+    }
+    for (float x : {NAN, INFINITY, -INFINITY, 1e30f, -1e30f}) xs.push_back(x);
+    while (xs.size() % 16) xs.push_back(1.0f);
+    std::vector<float> fast = xs, plain = xs;
+    mex_exp_n(fast.data(), int32_t(fast.size()), true);
+    mex_exp_n(plain.data(), int32_t(plain.size()), false);
+    int64_t differ = 0;
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (!same_bits(fast[i], plain[i]) && differ++ < 10) ADD_FAILURE() << "exp(" << xs[i] << ")";
+    EXPECT_EQ(differ, 0);
+    // The plain one is the four-word kernels' exponential.
+    for (size_t i = 0; i < xs.size(); i += 4099) EXPECT_TRUE(same_bits(plain[i], me_exp(xs[i]))) << xs[i];
 }
 
 } // namespace

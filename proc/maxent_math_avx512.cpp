@@ -1,0 +1,320 @@
+// Built with AVX-512 code generation on x86-64 (F, DQ and VL; see
+// CMakeLists.txt); only called when the processor has them. The arithmetic
+// is that of the four-word kernels in maxent_math.cpp on four times the
+// lanes: no fused multiply-add, the same constants, the same order of the
+// sums. The one difference is the way the exponential gets its float64
+// value, which is rounded to the same float32 (see exp8d_fast). Like
+// maxent_math_wide.cpp, this file includes no library header with inline
+// code that could be emitted out of line.
+#include "proc/maxent_math_wide.hpp"
+
+#include <cstring>
+
+#if defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512VL__)
+
+// GCC 12 takes the undefined upper halves inside the 512-bit conversion
+// and extraction intrinsics for uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+namespace {
+
+typedef float V16 __attribute__((vector_size(64)));
+typedef int32_t I16 __attribute__((vector_size(64)));
+typedef double D8 __attribute__((vector_size(64)));
+typedef int64_t L8 __attribute__((vector_size(64)));
+typedef double D4 __attribute__((vector_size(32)));
+
+struct D16 {
+    D8 lo, hi;   // words 0..7 and 8..15
+};
+
+inline V16 ld(const float* p)
+{
+    V16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void st(float* p, V16 v) { std::memcpy(p, &v, sizeof v); }
+inline V16 splat(float f) { return V16{} + f; }
+inline D16 widen(V16 v)
+{
+    const __m512 m = (__m512)v;
+    return {(D8)_mm512_cvtps_pd(_mm512_castps512_ps256(m)), (D8)_mm512_cvtps_pd(_mm512_extractf32x8_ps(m, 1))};
+}
+inline V16 narrow(D16 d)
+{
+    const __m256 lo = _mm512_cvtpd_ps((__m512d)d.lo), hi = _mm512_cvtpd_ps((__m512d)d.hi);
+    return (V16)_mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+}
+inline D16 operator*(D16 a, D16 b) { return {a.lo * b.lo, a.hi * b.hi}; }
+inline D4 low4(D8 v) { return (D4)_mm512_castpd512_pd256((__m512d)v); }
+inline D4 high4(D8 v) { return (D4)_mm512_extractf64x4_pd((__m512d)v, 1); }
+
+// Four lanes, fed four words at a time as the narrow loops feed theirs.
+struct Acc {
+    D4 v;
+    double* out;
+    explicit Acc(double* o) : v(D4{o[0], o[1], o[2], o[3]}), out(o) {}
+    void add(D16 x)
+    {
+        v += low4(x.lo);
+        v += high4(x.lo);
+        v += low4(x.hi);
+        v += high4(x.hi);
+    }
+    ~Acc()
+    {
+        for (int k = 0; k < 4; ++k) out[k] = v[k];
+    }
+};
+
+inline V16 log16(V16 x)
+{
+    I16 xi;
+    std::memcpy(&xi, &x, sizeof xi);
+    const I16 mant = xi & 0x7fffff;
+    const I16 big = mant > 0x3504f3;
+    const I16 e = ((xi >> 23) & 0xff) - 127 - big;
+    const I16 mbits = mant | (0x3f800000 + (big & -0x800000));
+    V16 m;
+    std::memcpy(&m, &mbits, sizeof m);
+    const V16 s = (m - 1.0f) / (m + 1.0f);
+    const V16 z = s * s;
+    V16 p = splat(2.0f / 9.0f);
+    p = p * z + 2.0f / 7.0f;
+    p = p * z + 2.0f / 5.0f;
+    p = p * z + 2.0f / 3.0f;
+    p = p * z + 2.0f;
+    const V16 lm = s * p;
+    const V16 ef = __builtin_convertvector(e, V16);
+    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
+    return ef * ln2_hi + (lm + ef * ln2_lo);
+}
+
+inline V16 log16_any(V16 x)
+{
+    const float tiny = 1.17549435e-38f;   // the smallest normal float
+    return log16(x > tiny ? x : splat(tiny));
+}
+
+inline D8 clamp_exp_input(D8 xd)
+{
+    xd = xd < 89.0 ? xd : 89.0;
+    return xd > -104.0 ? xd : -104.0;
+}
+
+// The exponential of the four-word kernels: Taylor to r^9 on |r| <= ln(2)/2.
+inline D8 exp8d(D8 xd)
+{
+    const double magic = 6755399441055744.0;
+    const D8 t = xd * 1.4426950408889634 + magic;
+    const D8 nd = t - magic;
+    const double ln2_hi = 0.6931471803691238, ln2_lo = 1.9082149292705877e-10;
+    const D8 r = (xd - nd * ln2_hi) - nd * ln2_lo;
+    D8 p = D8{} + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    L8 tb, mb;
+    std::memcpy(&tb, &t, sizeof tb);
+    const D8 md = D8{} + magic;
+    std::memcpy(&mb, &md, sizeof mb);
+    const L8 scale_bits = (tb - mb + 1023) << 52;
+    D8 scale;
+    std::memcpy(&scale, &scale_bits, sizeof scale);
+    return p * scale;
+}
+
+// 2^(j/16), j = 0..15, to the nearest float64.
+const double kExp2Sixteenths[16] = {
+    0x1.0000000000000p+0, 0x1.0b5586cf9890fp+0, 0x1.172b83c7d517bp+0, 0x1.2387a6e756238p+0,
+    0x1.306fe0a31b715p+0, 0x1.3dea64c123422p+0, 0x1.4bfdad5362a27p+0, 0x1.5ab07dd485429p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.7a11473eb0187p+0, 0x1.8ace5422aa0dbp+0, 0x1.9c49182a3f090p+0,
+    0x1.ae89f995ad3adp+0, 0x1.c199bdd85529cp+0, 0x1.d5818dcfba487p+0, 0x1.ea4afa2a490dap+0,
+};
+
+// The same float32 results as narrow(exp8d(x)), cheaper. x = (16e + j)*ln(2)/16
+// + r with |r| <= ln(2)/32, exp(x) = 2^e * 2^(j/16) * exp(r), exp(r) by
+// Taylor to r^5 (relative error below 1.5e-13). exp8d's own error is below
+// 1.0e-11 (its r^10 term), so the two float64 values y differ by less than
+// 2^-36 * y. Rounded to float32 they can differ only when a halfway point
+// between two floats lies within that distance of y: where the 29 bits of
+// y below the float32 precision are within 2^17 units of 2^28, or where
+// the result falls below the normal floats (x < -87, coarser rounding),
+// the lanes of that vector take exp8d. A test compares the two on every
+// float in the clamped range.
+inline D8 exp8d_fast(D8 xd)
+{
+    const double magic = 6755399441055744.0;
+    const D8 t = xd * 23.083120654223414 + magic;   // 16/ln 2
+    const D8 md = t - magic;
+    const double c_hi = 0.6931471803691238 / 16, c_lo = 1.9082149292705877e-10 / 16;
+    const D8 r = (xd - md * c_hi) - md * c_lo;
+    D8 p = D8{} + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    L8 tb, mb;
+    std::memcpy(&tb, &t, sizeof tb);
+    const D8 magic8 = D8{} + magic;
+    std::memcpy(&mb, &magic8, sizeof mb);
+    const L8 m = tb - mb;
+    const __m512d tab_lo = _mm512_loadu_pd(kExp2Sixteenths), tab_hi = _mm512_loadu_pd(kExp2Sixteenths + 8);
+    const D8 two_j = (D8)_mm512_permutex2var_pd(tab_lo, (__m512i)m, tab_hi);
+    L8 sb;
+    std::memcpy(&sb, &two_j, sizeof sb);
+    sb += (m >> 4) << 52;
+    D8 scale;
+    std::memcpy(&scale, &sb, sizeof scale);
+    D8 y = scale * p;
+    L8 yb;
+    std::memcpy(&yb, &y, sizeof yb);
+    const int64_t half = int64_t(1) << 28, room = (int64_t(1) << 17) + 8;
+    const L8 below = (yb & ((int64_t(1) << 29) - 1)) - half;   // from the halfway point
+    const __mmask8 near = _mm512_cmple_epu64_mask((__m512i)(below + room), (__m512i)(L8{} + 2 * room)) |
+                          _mm512_cmp_pd_mask((__m512d)xd, _mm512_set1_pd(-87.0), _CMP_LT_OQ);
+    if (near) y = exp8d(xd);
+    return y;
+}
+
+// NaN stays NaN (the clamps would have turned it into a number).
+inline V16 keep_nan(V16 out, V16 x)
+{
+    const __mmask16 nan = _mm512_cmp_ps_mask((__m512)x, (__m512)x, _CMP_UNORD_Q);
+    return nan ? (V16)_mm512_mask_mov_ps((__m512)out, nan, (__m512)x) : out;
+}
+
+inline V16 exp16(V16 x)
+{
+    const D16 xd = widen(x);
+    return keep_nan(narrow({exp8d_fast(clamp_exp_input(xd.lo)), exp8d_fast(clamp_exp_input(xd.hi))}), x);
+}
+
+// The same with exp8d alone.
+inline V16 exp16_plain(V16 x)
+{
+    const D16 xd = widen(x);
+    return keep_nan(narrow({exp8d(clamp_exp_input(xd.lo)), exp8d(clamp_exp_input(xd.hi))}), x);
+}
+
+inline int32_t whole(int32_t n) { return n > 0 ? n & ~15 : 0; }
+
+} // namespace
+
+bool mex_available()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
+}
+
+void mex_exp_n(float* x, int32_t n, bool fast)
+{
+    for (int32_t i = 0; i + 16 <= n; i += 16) {
+        const V16 v = ld(x + i);
+        st(x + i, fast ? exp16(v) : exp16_plain(v));
+    }
+}
+
+int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s)
+{
+    const int32_t n16 = whole(n);
+    Acc axl(xl), as(s);
+    const float b = 1.0f - a;
+    const V16 zero = splat(0.0f), one = splat(1.0f);
+    for (int32_t i = 0; i < n16; i += 16) {
+        V16 v = b * ld(f + i) + a * ld(t + i);
+        v = v > 0.0f ? v : zero;
+        st(g + i, v);
+        const V16 l = log16_any(v > 0.0f ? v : one);
+        axl.add(widen(v * l));
+        as.add(widen(v));
+    }
+    return n16;
+}
+
+int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
+                         double* pos, double* cc)
+{
+    const int32_t n16 = whole(n);
+    Acc asum(sum), axl(xl), apos(pos), acc(cc);
+    const V16 zero = splat(0.0f), one = splat(1.0f);
+    for (int32_t i = 0; i < n16; i += 16) {
+        const V16 v = ld(f + i);
+        asum.add(widen(v));
+        const I16 in = v > 0.0f;
+        const V16 l = log16_any(in ? v : one);
+        st(grad + i, l);
+        const V16 kept = in ? v : zero;
+        axl.add(widen(kept * l));
+        apos.add(widen(kept));
+        const D16 g = widen(ld(gc + i));
+        acc.add(g * g);
+    }
+    return n16;
+}
+
+int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float norm, bool live, int32_t n, float* grad,
+                         double* ab, double* bb)
+{
+    const int32_t n16 = whole(n);
+    Acc aab(ab), abb(bb);
+    const V16 zero = splat(0.0f);
+    for (int32_t i = 0; i < n16; i += 16) {
+        const V16 v = ld(f + i);
+        V16 g = zero;
+        if (live) {
+            g = (c0 - ld(grad + i)) / norm;
+            g = v > 0.0f ? g : zero;
+        }
+        st(grad + i, g);
+        const D16 gd = widen(g);
+        aab.add(gd * widen(ld(gc + i)));
+        abb.add(gd * gd);
+    }
+    return n16;
+}
+
+int32_t mex_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,
+                           bool wu, float w, int32_t n)
+{
+    const int32_t n16 = whole(n);
+    for (int32_t i = 0; i < n16; i += 16) {
+        const V16 v = ms - k * ld(x + i);
+        const V16 lin = (v + 1.0f - explim) * explim_exp;
+        const V16 e = exp16(v < explim ? v : splat(0.0f));
+        V16 t = (v < explim ? e : lin) * scale;
+        if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
+        st(x + i, t);
+    }
+    return n16;
+}
+
+#else
+
+bool mex_available() { return false; }
+void mex_exp_n(float*, int32_t, bool) {}
+int32_t mex_blend_xlogx(float*, const float*, const float*, float, int32_t, double*, double*) { return 0; }
+int32_t mex_entropy_logs(const float*, const float*, int32_t, float*, double*, double*, double*, double*)
+{
+    return 0;
+}
+int32_t mex_entropy_grad(const float*, const float*, float, float, bool, int32_t, float*, double*, double*)
+{
+    return 0;
+}
+int32_t mex_target_limited(float*, const float*, float, float, float, float, float, bool, float, int32_t)
+{
+    return 0;
+}
+
+#endif
