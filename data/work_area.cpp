@@ -131,7 +131,10 @@ int64_t area_capacity(int dim)
 
 void area_init()
 {
-    if (!g_words) {
+    // A fresh array is all zeros already (calloc); writing them again would
+    // fault in a huge page at the start of each area for nothing.
+    const bool fresh = !g_words;
+    if (fresh) {
         g_words_size = mem_1d() + mem_2d() + mem_max();
         g_words.reset(static_cast<float*>(std::calloc((size_t)g_words_size, sizeof(float))));
         if (!g_words) throw std::bad_alloc();
@@ -146,7 +149,7 @@ void area_init()
     g_work.area_start[3] = (int32_t)(mem_1d() + mem_2d() + 1);
     g_work.work_vector = g_work_vector.data();
     g_work.window = g_window.data();
-    for (int d = 1; d <= 3; ++d) {
+    for (int d = 1; d <= 3 && !fresh; ++d) {
         float* a = area_of_dim(d);
         std::fill(a, a + std::min<int64_t>(512, area_capacity(d)), 0.0f);
     }
