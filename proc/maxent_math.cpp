@@ -193,6 +193,11 @@ double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
+    if (g_width == 16) {
+        double l4[4] = {};
+        i = mex_residual(r, a, d, nullptr, 1.0f, 0, n, k, l4);
+        s.set(l4);
+    }
     for (; i + 4 <= n; i += 4) {
         const V4 v = ld(a + i) - ld(d + i);
         if (r) st(r + i, k * v);
@@ -211,6 +216,11 @@ double me_residual_weighted(float* r, const float* a, const float* d, const floa
 {
     Acc s;
     int32_t i = 0;
+    if (g_width == 16) {
+        double l4[4] = {};
+        i = mex_residual(r, a, d, w, 1.0f, 1, n, k, l4);
+        s.set(l4);
+    }
     for (; i + 4 <= n; i += 4) {
         const V4 v = (ld(a + i) - ld(d + i)) * ld(w + i);
         if (r) st(r + i, k * v);
@@ -229,6 +239,11 @@ double me_residual_row(float* r, const float* a, const float* d, const float* w,
 {
     Acc s;
     int32_t i = 0;
+    if (g_width == 16) {
+        double l4[4] = {};
+        i = mex_residual(r, a, d, w, wi, 2, n, k, l4);
+        s.set(l4);
+    }
     for (; i + 4 <= n; i += 4) {
         const V4 v = wi * ((ld(a + i) - ld(d + i)) * ld(w + i));
         if (r) st(r + i, k * v);

@@ -98,10 +98,12 @@ inline V16 log16_any(V16 x)
     return log16(x > tiny ? x : splat(tiny));
 }
 
+// x < 89 ? x : 89, then x > -104 ? x : -104 (NaN gives 89): what the
+// minimum and maximum instructions do.
 inline D8 clamp_exp_input(D8 xd)
 {
-    xd = xd < 89.0 ? xd : 89.0;
-    return xd > -104.0 ? xd : -104.0;
+    const __m512d hi = _mm512_min_pd((__m512d)xd, _mm512_set1_pd(89.0));
+    return (D8)_mm512_max_pd(hi, _mm512_set1_pd(-104.0));
 }
 
 // The exponential of the four-word kernels: Taylor to r^9 on |r| <= ln(2)/2.
@@ -148,8 +150,9 @@ const double kExp2Sixteenths[16] = {
 // between two floats lies within that distance of y: where the 29 bits of
 // y below the float32 precision are within 2^17 units of 2^28, or where
 // the result falls below the normal floats (x < -87, coarser rounding),
-// the lanes of that vector take exp8d. A test compares the two on every
-// float in the clamped range.
+// the lanes of that vector take exp8d; so do inputs above 88.5 (near the
+// float32 overflow) and NaN, which exp8d clamps. A test compares the two on
+// floats over the whole range.
 inline D8 exp8d_fast(D8 xd)
 {
     const double magic = 6755399441055744.0;
@@ -181,8 +184,9 @@ inline D8 exp8d_fast(D8 xd)
     const int64_t half = int64_t(1) << 28, room = (int64_t(1) << 17) + 8;
     const L8 below = (yb & ((int64_t(1) << 29) - 1)) - half;   // from the halfway point
     const __mmask8 near = _mm512_cmple_epu64_mask((__m512i)(below + room), (__m512i)(L8{} + 2 * room)) |
-                          _mm512_cmp_pd_mask((__m512d)xd, _mm512_set1_pd(-87.0), _CMP_LT_OQ);
-    if (near) y = exp8d(xd);
+                          ~_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask((__m512d)xd, _mm512_set1_pd(-87.0), _CMP_GE_OQ),
+                                                   (__m512d)xd, _mm512_set1_pd(88.5), _CMP_LE_OQ);
+    if (near) y = exp8d(clamp_exp_input(xd));
     return y;
 }
 
@@ -196,7 +200,7 @@ inline V16 keep_nan(V16 out, V16 x)
 inline V16 exp16(V16 x)
 {
     const D16 xd = widen(x);
-    return keep_nan(narrow({exp8d_fast(clamp_exp_input(xd.lo)), exp8d_fast(clamp_exp_input(xd.hi))}), x);
+    return keep_nan(narrow({exp8d_fast(xd.lo), exp8d_fast(xd.hi)}), x);
 }
 
 // The same with exp8d alone.
@@ -223,6 +227,22 @@ void mex_exp_n(float* x, int32_t n, bool fast)
         const V16 v = ld(x + i);
         st(x + i, fast ? exp16(v) : exp16_plain(v));
     }
+}
+
+int32_t mex_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
+                     float k, double* ss)
+{
+    const int32_t n16 = whole(n);
+    Acc acc(ss);
+    for (int32_t i = 0; i < n16; i += 16) {
+        V16 v = ld(a + i) - ld(d + i);
+        if (form > 0) v = v * ld(w + i);
+        if (form > 1) v = wi * v;
+        if (r) st(r + i, k * v);
+        const D16 x = widen(v);
+        acc.add(x * x);
+    }
+    return n16;
 }
 
 int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s)
@@ -303,6 +323,10 @@ int32_t mex_target_limited(float* x, const float* f, float ms, float k, float ex
 
 bool mex_available() { return false; }
 void mex_exp_n(float*, int32_t, bool) {}
+int32_t mex_residual(float*, const float*, const float*, const float*, float, int, int32_t, float, double*)
+{
+    return 0;
+}
 int32_t mex_blend_xlogx(float*, const float*, const float*, float, int32_t, double*, double*) { return 0; }
 int32_t mex_entropy_logs(const float*, const float*, int32_t, float*, double*, double*, double*, double*)
 {

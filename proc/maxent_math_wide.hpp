@@ -18,6 +18,10 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
                            bool wu, float w, int32_t n);
 
 bool mex_available();
+// The residual v of me_residual (form 0), me_residual_weighted (1) or
+// me_residual_row (2), r := k*v unless r is null, v*v into the lanes ss.
+int32_t mex_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
+                     float k, double* ss);
 int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s);
 int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
                          double* pos, double* cc);

@@ -588,9 +588,10 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
     for (int32_t n : kLengths) {
         SCOPED_TRACE(n);
         const std::vector<float> f = mixed_words(n, 11u + n), t = mixed_words(n, 13u + n);
+        const std::vector<float> w = mixed_words(n, 17u + n);
         struct Out {
-            std::vector<float> g, grad, x;
-            double xlogx = 0, sum = 0;
+            std::vector<float> g, grad, x, r[3];
+            double xlogx = 0, sum = 0, rr[3] = {}, rr_only[3] = {};
             MeImageSums sums;
         };
         std::vector<Out> out(widths.size());
@@ -603,6 +604,17 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
             o.xlogx = me_blend_xlogx(o.g.data(), f.data(), t.data(), 0.625f, n, o.sum);
             me_entropy_dots(f.data(), t.data(), 1.0f, n, o.grad.data(), o.sums);
             me_target_limited(o.x.data(), f.data(), 1.5f, 0.75f, 0.0f, 1.0f, 2.0f, true, 0.3f, n);
+            // The three residual forms, with the scaled residual and the
+            // sum of squares alone.
+            for (int form = 0; form < 3; ++form) {
+                o.r[form].resize(n);
+                for (float* r : {o.r[form].data(), static_cast<float*>(nullptr)}) {
+                    double& rr = r ? o.rr[form] : o.rr_only[form];
+                    if (form == 0) rr = me_residual(r, f.data(), t.data(), n, 0.5f);
+                    if (form == 1) rr = me_residual_weighted(r, f.data(), t.data(), w.data(), n, -3.0f);
+                    if (form == 2) rr = me_residual_row(r, f.data(), t.data(), w.data(), 0.7f, n, 1.25f);
+                }
+            }
         }
         for (size_t k = 1; k < out.size(); ++k) {
             SCOPED_TRACE(widths[k]);
@@ -615,6 +627,11 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
                 EXPECT_TRUE(same_bits(out[0].g[i], out[k].g[i])) << i;
                 EXPECT_TRUE(same_bits(out[0].grad[i], out[k].grad[i])) << i;
                 EXPECT_TRUE(same_bits(out[0].x[i], out[k].x[i])) << i;
+            }
+            for (int form = 0; form < 3; ++form) {
+                EXPECT_TRUE(same_bits(out[0].rr[form], out[k].rr[form])) << form;
+                EXPECT_TRUE(same_bits(out[0].rr[form], out[k].rr_only[form])) << form;
+                for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(out[0].r[form][i], out[k].r[form][i])) << i;
             }
         }
     }
