@@ -1,13 +1,17 @@
 #include "files/format_v.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "files/open_data.hpp"
 #include "files/raw_io.hpp"
 #include "lang/format.hpp"
+#include "lang/interrupt.hpp"
 #include "lang/msg.hpp"
 #include "lang/status.hpp"
 
@@ -26,6 +30,52 @@ std::string printf_text(const char* f, long long a, long long b = 0)
     char buf[128];
     std::snprintf(buf, sizeof buf, f, a, b);
     return buf;
+}
+
+// Blocks read by one call: a progress line is printed after every group.
+constexpr int64_t kGroupBlocks = 32;
+
+struct VShortRead {
+    int64_t block = 0;       // the block the file or the reading ended in
+    bool in_header = false;  // in its block headers, else in its points
+};
+
+// Reads blocks first..last (1-based) with as few system calls as the
+// kernel allows: each block's headers to a scratch buffer (they are not
+// used), its points straight into their row. False when the file ends or
+// the reading fails (or Control-C interrupts it) first; stop then says
+// where.
+bool read_v_blocks(int fd, float* buffer, int32_t np, int bhead_bytes, int64_t first, int64_t last,
+                   VShortRead& stop)
+{
+    unsigned char scratch[2 * V_BLOCK_HEADER_BYTES];
+    iovec parts[2 * kGroupBlocks];
+    int n = 0;
+    for (int64_t b = first; b <= last; ++b) {
+        parts[n++] = iovec{scratch, (size_t)bhead_bytes};
+        parts[n++] = iovec{buffer + (b - 1) * np, (size_t)np * V_POINT_BYTES};
+    }
+    int at = 0;   // the first part not read in full
+    while (at < n) {
+        ssize_t k = ::readv(fd, parts + at, n - at);
+        if (k < 0 && errno == EINTR && !g_interrupt) continue;
+        if (k <= 0) {
+            stop.block = first + at / 2;
+            stop.in_header = at % 2 == 0;
+            return false;
+        }
+        for (size_t got = (size_t)k; got > 0;) {
+            iovec& part = parts[at];
+            if (got < part.iov_len) {
+                part.iov_base = static_cast<char*>(part.iov_base) + got;
+                part.iov_len -= got;
+                break;
+            }
+            got -= part.iov_len;
+            ++at;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -115,23 +165,28 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
     }
     itype = file_v_itype(h.status);
     const bool is_float = (h.status & V_STATUS_FLOAT) != 0;
-    unsigned char bhead[2 * V_BLOCK_HEADER_BYTES];
     const int bhead_bytes = file_v_block_header_bytes(h);
-    for (int64_t b = 1; b <= count; ++b) {
-        if (!raw_read_full(fd, bhead, (size_t)bhead_bytes)) {
-            term_line(printf_text("read error 2 %lld", 1));
+    // The blocks go in groups that end where a progress line is due, so
+    // the lines and any error come out as they would block by block.
+    for (int64_t first = 1; first <= count; first += kGroupBlocks) {
+        const int64_t last = std::min(count, first + kGroupBlocks - 1);
+        VShortRead stop;
+        const bool whole = read_v_blocks(fd, buffer, h.np, bhead_bytes, first, last, stop);
+        const int64_t done = whole ? last : stop.block - 1;
+        if (!is_float)
+            for (int64_t b = first; b <= done; ++b) file_v_int_to_float(buffer + (b - 1) * h.np, h.np);
+        if (!whole) {
+            // A block's words count as touched once its header is read.
+            written = (stop.in_header ? stop.block - 1 : stop.block) * h.np;
+            if (stop.in_header)
+                term_line(printf_text("read error 2 %lld", 1));
+            else
+                term_line(printf_text("read error 3 %lld", stop.block));
             ::close(fd);
             return ST_ERROR;
         }
-        float* row = buffer + (b - 1) * h.np;
-        written = b * h.np;
-        if (!raw_read_full(fd, row, (size_t)h.np * V_POINT_BYTES)) {
-            term_line(printf_text("read error 3 %lld", b));
-            ::close(fd);
-            return ST_ERROR;
-        }
-        if (b % 32 == 0) term_line(printf_text(" read FID # %lld", b));
-        if (!is_float) file_v_int_to_float(row, h.np);
+        written = last * h.np;
+        if (last % kGroupBlocks == 0) term_line(printf_text(" read FID # %lld", last));
     }
     ::close(fd);
     nblocks = (int32_t)count;

@@ -370,21 +370,25 @@ TEST_F(FormatFiles, VReadsBlocksAsRows)
         int16_t status;
         int32_t nbheaders;
         int first_only;
+        int32_t blocks;
         int32_t want_blocks;
         int32_t want_itype;
     };
     const Case cases[] = {
-        {"integers, complex", 0x11, 1, 0, 3, 1},
-        {"floats, complex", 0x19, 1, 0, 3, 1},
-        {"two block headers, hypercomplex", 0x38, 2, 0, 3, 3},
-        {"first block only", 0x11, 1, 1, 1, 1},
+        {"integers, complex", 0x11, 1, 0, 3, 3, 1},
+        {"floats, complex", 0x19, 1, 0, 3, 3, 1},
+        {"two block headers, hypercomplex", 0x38, 2, 0, 3, 3, 3},
+        {"first block only", 0x11, 1, 1, 3, 1, 1},
+        // more blocks than are read at one go, the last group a part one
+        {"integers, seventy blocks", 0x11, 1, 0, 70, 70, 1},
+        {"floats, two headers, seventy blocks", 0x38, 2, 0, 70, 70, 3},
     };
     for (const auto& c : cases) {
-        write(path("f.fid"), v_file(3, 6, c.status, c.nbheaders));
-        std::vector<float> out(20, -1.0f);
+        write(path("f.fid"), v_file(c.blocks, 6, c.status, c.nbheaders));
+        std::vector<float> out(440, -1.0f);
         int32_t nb = 0, np = 0, itype = -1;
         int64_t written = -1;
-        ASSERT_EQ(file_read_v(out.data(), 20, nb, np, path("f.fid"), c.first_only, itype, written), 0)
+        ASSERT_EQ(file_read_v(out.data(), 440, nb, np, path("f.fid"), c.first_only, itype, written), 0)
             << c.name;
         EXPECT_EQ(written, (int64_t)nb * 6) << c.name;
         EXPECT_EQ(nb, c.want_blocks) << c.name;
@@ -395,7 +399,7 @@ TEST_F(FormatFiles, VReadsBlocksAsRows)
                 float want = (c.status & V_STATUS_FLOAT) ? (float)(k * 100 + i) + 0.5f : -(float)(k * 100 + i);
                 EXPECT_EQ(out[(k - 1) * 6 + i], want) << c.name << " block " << k << " point " << i;
             }
-        for (int i = nb * 6; i < 20; ++i) EXPECT_EQ(out[i], -1.0f) << c.name;
+        for (int i = nb * 6; i < 440; ++i) EXPECT_EQ(out[i], -1.0f) << c.name;
     }
 }
 
@@ -418,6 +422,9 @@ TEST_F(FormatFiles, VRefusesWhatItCannotStore)
         Bytes file;
         int64_t room;
         int64_t written;   // words the failed read may have touched
+        int32_t whole;     // blocks stored in full before the failure
+        int32_t np;        // of those blocks
+        bool ints;         // integer points, else float
     };
     Bytes two_byte = v_header(1, 4, 2, 0x11, 1);
     two_byte.insert(two_byte.end(), 28 + 8, 0);
@@ -425,26 +432,44 @@ TEST_F(FormatFiles, VRefusesWhatItCannotStore)
     huge_np.insert(huge_np.end(), 28 + 64, 0);
     Bytes truncated = v_file(2, 4, 0x19, 1);
     truncated.resize(truncated.size() - 3);
+    // Blocks of 2 integer points take 28 + 8 bytes after the 32 of the file.
+    auto cut_at = [](Bytes file, size_t bytes) {
+        file.resize(bytes);
+        return file;
+    };
+    Bytes forty = v_file(40, 2, 0x11, 1);
+    const size_t block35 = 32 + 34 * 36;
     const Case cases[] = {
-        {"two-byte points", two_byte, 16, 0},
-        {"block larger than the room", v_file(1, 8, 0x19, 1), 7, 0},
-        {"np of two thousand million", huge_np, 16, 0},
-        {"negative np", v_header(1, -4, 4, 0x19, 1), 16, 0},
-        {"no blocks", v_header(0, 4, 4, 0x19, 1), 16, 0},
-        {"negative block count", v_header(-3, 4, 4, 0x19, 1), 16, 0},
-        {"short file header", Bytes(20, 0), 16, 0},
+        {"two-byte points", two_byte, 16, 0, 0, 0, false},
+        {"block larger than the room", v_file(1, 8, 0x19, 1), 7, 0, 0, 0, false},
+        {"np of two thousand million", huge_np, 16, 0, 0, 0, false},
+        {"negative np", v_header(1, -4, 4, 0x19, 1), 16, 0, 0, 0, false},
+        {"no blocks", v_header(0, 4, 4, 0x19, 1), 16, 0, 0, 0, false},
+        {"negative block count", v_header(-3, 4, 4, 0x19, 1), 16, 0, 0, 0, false},
+        {"short file header", Bytes(20, 0), 16, 0, 0, 0, false},
         // the first block is stored, the second one in part
-        {"file ends inside a block", truncated, 16, 8},
+        {"file ends inside a block", truncated, 16, 8, 1, 4, false},
+        {"file ends inside the second block header", cut_at(v_file(2, 4, 0x19, 1), 32 + 28 + 16 + 10), 16, 4,
+         1, 4, false},
+        // past the first blocks read at one go; the integers before the
+        // failure are converted
+        {"file ends inside block 35's header", cut_at(forty, block35 + 27), 96, 68, 34, 2, true},
+        {"file ends inside block 35's points", cut_at(forty, block35 + 28 + 4), 96, 70, 34, 2, true},
+        {"file ends before block 35", cut_at(forty, block35), 96, 68, 34, 2, true},
     };
     for (const auto& c : cases) {
         write(path("bad.fid"), c.file);
-        std::vector<float> out(24, -1.0f);
+        std::vector<float> out(96, -1.0f);
         int32_t nb = 0, np = 0, itype = 0;
         int64_t written = -1;
         EXPECT_EQ(file_read_v(out.data(), c.room, nb, np, path("bad.fid"), 0, itype, written), 1)
             << c.name;
         EXPECT_EQ(written, c.written) << c.name;
-        for (int64_t i = std::max(c.room, c.written); i < 24; ++i) EXPECT_EQ(out[i], -1.0f) << c.name;
+        for (int32_t k = 1; k <= c.whole; ++k)
+            for (int32_t i = 0; i < c.np; ++i)
+                EXPECT_EQ(out[(k - 1) * c.np + i], c.ints ? -(float)(k * 100 + i) : (float)(k * 100 + i) + 0.5f)
+                    << c.name << " block " << k << " point " << i;
+        for (int64_t i = std::max(c.room, c.written); i < 96; ++i) EXPECT_EQ(out[i], -1.0f) << c.name;
     }
     int32_t nb = 0, np = 0, itype = 0;
     float w[4];
