@@ -504,7 +504,7 @@ void maxent_iteration(int verbose)
         p.step = xmin;
         if (p.step == 0) return;
     }
-    vec_blend_positive(f, f, gc, p.step, n);
+    me_blend_positive(f, f, gc, p.step, n);
 }
 
 void maxent_run(int verbose)

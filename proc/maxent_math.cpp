@@ -336,6 +336,21 @@ double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t
     return xl.total();
 }
 
+void me_blend_positive(float* out, const float* x, const float* y, float a, int32_t n)
+{
+    const float b = 1.0f - a;
+    const V4 zero = splat(0.0f);
+    int32_t i = g_width == 16 ? mex_blend_positive(out, x, y, a, n) : 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4 v = b * ld(x + i) + a * ld(y + i);
+        st(out + i, v > 0.0f ? v : zero);
+    }
+    for (; i < n; ++i) {
+        const float v = b * x[i] + a * y[i];
+        out[i] = v > 0.0f ? v : 0.0f;
+    }
+}
+
 void me_exp_limited_n(float* x, int32_t n, float explim, float explim_exp, float scale)
 {
     int32_t i = 0;

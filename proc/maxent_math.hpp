@@ -57,6 +57,9 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
 // g*ln(g) over g > 0.
 double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double& sum);
 
+// out := max(0, (1-a)*x + a*y) (0 where that is NaN), as vec_blend_positive.
+void me_blend_positive(float* out, const float* x, const float* y, float a, int32_t n);
+
 // x := (x < explim ? exp(x) : (x + 1 - explim)*explim_exp) * scale.
 void me_exp_limited_n(float* x, int32_t n, float explim, float explim_exp, float scale);
 // The Wu correction of a target: t := (w*f + 1)*t/(w*t + 1).

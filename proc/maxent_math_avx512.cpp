@@ -245,6 +245,18 @@ int32_t mex_residual(float* r, const float* a, const float* d, const float* w, f
     return n16;
 }
 
+int32_t mex_blend_positive(float* out, const float* x, const float* y, float a, int32_t n)
+{
+    const int32_t n16 = whole(n);
+    const float b = 1.0f - a;
+    const V16 zero = splat(0.0f);
+    for (int32_t i = 0; i < n16; i += 16) {
+        const V16 v = b * ld(x + i) + a * ld(y + i);
+        st(out + i, v > 0.0f ? v : zero);
+    }
+    return n16;
+}
+
 int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s)
 {
     const int32_t n16 = whole(n);
@@ -266,19 +278,38 @@ int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
                          double* pos, double* cc)
 {
     const int32_t n16 = whole(n);
-    Acc asum(sum), axl(xl), apos(pos), acc(cc);
-    const V16 zero = splat(0.0f), one = splat(1.0f);
-    for (int32_t i = 0; i < n16; i += 16) {
-        const V16 v = ld(f + i);
-        asum.add(widen(v));
-        const I16 in = v > 0.0f;
-        const V16 l = log16_any(in ? v : one);
-        st(grad + i, l);
-        const V16 kept = in ? v : zero;
-        axl.add(widen(kept * l));
-        apos.add(widen(kept));
-        const D16 g = widen(ld(gc + i));
-        acc.add(g * g);
+    // Where no word is negative or NaN and the lanes start at +0, the sum
+    // of the positive words is the sum of all, bit for bit (the lanes never
+    // become -0, and adding +0 or -0 to them changes nothing), so it is
+    // taken from there; otherwise a second loop adds them.
+    const double zeros[4] = {};
+    const bool zero_start = std::memcmp(sum, zeros, sizeof zeros) == 0 && std::memcmp(pos, zeros, sizeof zeros) == 0;
+    __mmask16 other = 0;
+    {
+        Acc asum(sum), axl(xl), acc(cc);
+        const V16 zero = splat(0.0f), one = splat(1.0f);
+        for (int32_t i = 0; i < n16; i += 16) {
+            const V16 v = ld(f + i);
+            asum.add(widen(v));
+            other |= _mm512_cmp_ps_mask((__m512)v, (__m512)zero, _CMP_NGE_UQ);
+            const I16 in = v > 0.0f;
+            const V16 l = log16_any(in ? v : one);
+            st(grad + i, l);
+            const V16 kept = in ? v : zero;
+            axl.add(widen(kept * l));
+            const D16 g = widen(ld(gc + i));
+            acc.add(g * g);
+        }
+    }
+    if (!other && zero_start) {
+        std::memcpy(pos, sum, 4 * sizeof(double));
+    } else {
+        Acc apos(pos);
+        const V16 zero = splat(0.0f);
+        for (int32_t i = 0; i < n16; i += 16) {
+            const V16 v = ld(f + i);
+            apos.add(widen(v > 0.0f ? v : zero));
+        }
     }
     return n16;
 }
@@ -327,6 +358,7 @@ int32_t mex_residual(float*, const float*, const float*, const float*, float, in
 {
     return 0;
 }
+int32_t mex_blend_positive(float*, const float*, const float*, float, int32_t) { return 0; }
 int32_t mex_blend_xlogx(float*, const float*, const float*, float, int32_t, double*, double*) { return 0; }
 int32_t mex_entropy_logs(const float*, const float*, int32_t, float*, double*, double*, double*, double*)
 {

@@ -504,12 +504,17 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 const int32_t kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 47, 103, 1000};
 
-// me_entropy_dots against me_sum, me_entropy and me_dot called one by one.
-void check_image_sums(float escale)
+// me_entropy_dots against me_sum, me_entropy and me_dot called one by one;
+// with nonneg, an image without negative words (the usual one), signed
+// zeros among them.
+void check_image_sums(float escale, bool nonneg = false)
 {
     for (int32_t n : kLengths) {
         SCOPED_TRACE(n);
-        const std::vector<float> f = mixed_words(n, 7u + n), gc = mixed_words(n, 99u + n);
+        std::vector<float> f = mixed_words(n, 7u + n);
+        const std::vector<float> gc = mixed_words(n, 99u + n);
+        if (nonneg)
+            for (int32_t i = 0; i < n; ++i) f[i] = i % 11 == 5 ? -0.0f : std::fabs(f[i]);
         std::vector<float> g1(n), g2(n);
         MeImageSums got;
         me_entropy_dots(f.data(), gc.data(), escale, n, g1.data(), got);
@@ -554,6 +559,26 @@ struct WidestAfter {
     ~WidestAfter() { me_use_width(widths_here().back()); }
 };
 
+// me_blend_positive against vec_blend_positive, a NaN and infinities
+// among the words.
+void check_blend()
+{
+    for (int32_t n : kLengths) {
+        SCOPED_TRACE(n);
+        std::vector<float> x = mixed_words(n, 21u + n), y = mixed_words(n, 23u + n), got(n), want(n);
+        if (n > 20) {
+            x[18] = NAN;
+            y[19] = INFINITY;
+            x[20] = -INFINITY;
+        }
+        for (float a : {0.3f, 1.0f, 0.0f}) {
+            me_blend_positive(got.data(), x.data(), y.data(), a, n);
+            vec_blend_positive(want.data(), x.data(), y.data(), a, n);
+            for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << i << " " << a;
+        }
+    }
+}
+
 TEST(MaxEntMath, FusedPassesGiveTheBitsOfTheSeparateOnes)
 {
     WidestAfter restore;
@@ -561,11 +586,13 @@ TEST(MaxEntMath, FusedPassesGiveTheBitsOfTheSeparateOnes)
         SCOPED_TRACE(words);
         ASSERT_TRUE(me_use_width(words));
         check_image_sums(1.0f);
+        check_image_sums(1.0f, true);
         check_image_sums(0.5f);
         // A norm that is not above 0: no entropy, a gradient of zeros.
         check_image_sums(-1.0f);
         check_target(false);
         check_target(true);
+        check_blend();
     }
 }
 
@@ -590,7 +617,7 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
         const std::vector<float> f = mixed_words(n, 11u + n), t = mixed_words(n, 13u + n);
         const std::vector<float> w = mixed_words(n, 17u + n);
         struct Out {
-            std::vector<float> g, grad, x, r[3];
+            std::vector<float> g, grad, x, r[3], blend;
             double xlogx = 0, sum = 0, rr[3] = {}, rr_only[3] = {};
             MeImageSums sums;
         };
@@ -604,6 +631,8 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
             o.xlogx = me_blend_xlogx(o.g.data(), f.data(), t.data(), 0.625f, n, o.sum);
             me_entropy_dots(f.data(), t.data(), 1.0f, n, o.grad.data(), o.sums);
             me_target_limited(o.x.data(), f.data(), 1.5f, 0.75f, 0.0f, 1.0f, 2.0f, true, 0.3f, n);
+            o.blend.resize(n);
+            me_blend_positive(o.blend.data(), f.data(), t.data(), 0.375f, n);
             // The three residual forms, with the scaled residual and the
             // sum of squares alone.
             for (int form = 0; form < 3; ++form) {
@@ -627,6 +656,7 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
                 EXPECT_TRUE(same_bits(out[0].g[i], out[k].g[i])) << i;
                 EXPECT_TRUE(same_bits(out[0].grad[i], out[k].grad[i])) << i;
                 EXPECT_TRUE(same_bits(out[0].x[i], out[k].x[i])) << i;
+                EXPECT_TRUE(same_bits(out[0].blend[i], out[k].blend[i])) << i;
             }
             for (int form = 0; form < 3; ++form) {
                 EXPECT_TRUE(same_bits(out[0].rr[form], out[k].rr[form])) << form;
