@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "data/lanes.hpp"
 #include "data/vec.hpp"
 #include "lang/interrupt.hpp"
 
@@ -19,7 +20,10 @@ void mat_apply_separable_window(const float* w, float* m, int32_t n1, int32_t n2
     for (int32_t i = 0; i < n1; ++i) {
         float* row = m + at(i, n2);
         const float wi = f1[i];
-        for (int32_t j = 0; j < n2; ++j) row[j] = wi * (row[j] * w[j]);
+        const lanes::F4 wi4 = lanes::splat(wi);
+        int32_t j = 0;
+        for (; j + 4 <= n2; j += 4) lanes::store(row + j, wi4 * (lanes::load(row + j) * lanes::load(w + j)));
+        for (; j < n2; ++j) row[j] = wi * (row[j] * w[j]);
         if (g_interrupt) return;
     }
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "data/lanes.hpp"
+
 namespace {
 
 // Address order of two pointers that may belong to different arrays.
@@ -134,7 +136,16 @@ void vec_swap(float* x, float* y, int32_t n)
 
 void vec_take_odd(float* out, const float* in, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) out[i] = in[2 * i];
+    int32_t i = 0;
+    // Four at a time while no word written can be one still to be read: the
+    // output starts at or before the input (as in place), or past its end.
+    // The last word read is in[2n - 2], as one at a time.
+    if (out <= in || out >= in + 2 * int64_t(n))
+        for (; i + 4 < n; i += 4) {
+            const lanes::F4 a = lanes::load(in + 2 * i), b = lanes::load(in + 2 * i + 4);
+            lanes::store(out + i, LANES_PICK2(a, b, 0, 2, 4, 6));
+        }
+    for (; i < n; ++i) out[i] = in[2 * i];
 }
 
 void vec_float_to_double(double* out, const float* in, int32_t n)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/fft.hpp"
+#include "data/lanes.hpp"
 #include "data/minim.hpp"
 #include "data/vec.hpp"
 #include "lang/interrupt.hpp"
@@ -88,7 +89,21 @@ void rotate_line(float* data, const PhaseTable& t, int32_t n)
 {
     const float* c = t.c.data();
     const float* s = t.s.data();
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+    // Two points to a vector: (re, im) times (c, c) plus (im, re) times
+    // (-s, s), the products summed in the same order as below.
+    for (; i + 4 <= n; i += 4) {
+        using namespace lanes;
+        const F4 c4 = load(c + i), s4 = load(s + i);
+        float* p = data + 2 * i;
+        const F4 x0 = load(p), x1 = load(p + 4);
+        const F4 a0 = LANES_PICK1(c4, 0, 0, 1, 1) * x0, a1 = LANES_PICK1(c4, 2, 2, 3, 3) * x1;
+        const F4 b0 = LANES_PICK1(s4, 0, 0, 1, 1) * LANES_PICK1(x0, 1, 0, 3, 2);
+        const F4 b1 = LANES_PICK1(s4, 2, 2, 3, 3) * LANES_PICK1(x1, 1, 0, 3, 2);
+        store(p, a0 + negate_even(b0));
+        store(p + 4, a1 + negate_even(b1));
+    }
+    for (; i < n; ++i) {
         const float re = data[2 * i], im = data[2 * i + 1];
         data[2 * i] = c[i] * re - s[i] * im;
         data[2 * i + 1] = s[i] * re + c[i] * im;
@@ -99,7 +114,14 @@ void rotate_line(float* data, const PhaseTable& t, int32_t n)
 // F1 rotation done a row at a time instead of a column at a stride.
 void rotate_rows(float* re_row, float* im_row, float c, float s, int32_t len)
 {
-    for (int32_t j = 0; j < len; ++j) {
+    int32_t j = 0;
+    const lanes::F4 c4 = lanes::splat(c), s4 = lanes::splat(s);
+    for (; j + 4 <= len; j += 4) {
+        const lanes::F4 re = lanes::load(re_row + j), im = lanes::load(im_row + j);
+        lanes::store(re_row + j, c4 * re - s4 * im);
+        lanes::store(im_row + j, s4 * re + c4 * im);
+    }
+    for (; j < len; ++j) {
         const float re = re_row[j], im = im_row[j];
         re_row[j] = c * re - s * im;
         im_row[j] = s * re + c * im;

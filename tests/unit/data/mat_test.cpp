@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "data/cube.hpp"
@@ -27,6 +28,42 @@ TEST(Mat, SeparableWindow)
     V m{1, 1, 1, 2, 2, 2};
     mat_apply_separable_window(w.data(), m.data(), 2, 3);
     EXPECT_EQ(m, (V{10, 20, 30, 200, 400, 600}));
+}
+
+// Each word is w(n2+i) * (x * w(j)), rounded as written, on shapes whose
+// rows are and are not whole multiples of four words, with zeros of both
+// signs, tiny and huge words.
+TEST(Mat, SeparableWindowWordsFollowTheRule)
+{
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    const int32_t shapes[][2] = {{1, 1}, {1, 7}, {3, 4}, {3, 13}, {5, 16}, {2, 1027}};
+    for (const auto& shape : shapes) {
+        const int32_t n1 = shape[0], n2 = shape[1];
+        V w(size_t(n1 + n2)), m(size_t(n1) * n2);
+        uint32_t s = 99u + uint32_t(n2);
+        auto next = [&s] {
+            s = s * 1664525u + 1013904223u;
+            return float(int32_t(s >> 8) - (1 << 23)) / float(1 << 21);
+        };
+        for (float& x : w) x = next();
+        for (float& x : m) x = next();
+        m[0] = -0.0f;
+        if (m.size() > 2) m[2] = 1e-39f;
+        if (m.size() > 5) m[5] = 3e38f;
+        w[0] = 1e-30f;
+        const V in = m;
+        mat_apply_separable_window(w.data(), m.data(), n1, n2);
+        for (int32_t i = 0; i < n1; ++i)
+            for (int32_t j = 0; j < n2; ++j) {
+                const size_t k = size_t(i) * n2 + j;
+                const float want = w[size_t(n2 + i)] * (in[k] * w[size_t(j)]);
+                ASSERT_EQ(bits(m[k]), bits(want)) << n1 << " x " << n2 << " at " << i << ", " << j;
+            }
+    }
 }
 
 TEST(Mat, SeparableWindowStopsBetweenRowsWhenInterrupted)

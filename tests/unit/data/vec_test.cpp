@@ -154,6 +154,24 @@ TEST(VecMoves, SwapTakeOddConversions)
     EXPECT_EQ(f, (V{-7.0f, 16777216.0f}));
 }
 
+// Every other word, for lengths around the four-word steps, into a
+// separate buffer, in place, and into a buffer that starts inside the input
+// a little after it (where a word written early would be read later one at
+// a time): each word read is the one the input held at that moment.
+TEST(VecMoves, TakeOddFollowsTheOneAtATimeRule)
+{
+    for (int32_t n = 1; n <= 13; ++n)
+        for (int32_t shift : {-1, 0, 1, 3, 2 * 13 + 4}) {
+            // input at word 16 of the buffer, output at 16 + shift
+            V buf(96);
+            for (size_t i = 0; i < buf.size(); ++i) buf[i] = float(i) + 0.25f;
+            V want = buf;
+            for (int32_t i = 0; i < n; ++i) want[size_t(16 + shift + i)] = want[size_t(16 + 2 * i)];
+            vec_take_odd(buf.data() + 16 + shift, buf.data() + 16, n);
+            EXPECT_EQ(buf, want) << "n " << n << " shift " << shift;
+        }
+}
+
 TEST(VecMoves, ToIntegerTruncatesAndQuantizeRounds)
 {
     struct Case {
