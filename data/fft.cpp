@@ -489,11 +489,14 @@ void real_row(float* x, Idx n, int r, int s)
 // A block of columns is gathered into contiguous rows before it is
 // transformed: the columns of a matrix whose row length is a power of two
 // fall into a few cache sets, so passes over them in place would miss the
-// cache all the time. The scratch is static (the kernels do not allocate);
-// blocks are kept to about a quarter of a megabyte while they have at
-// least four columns, and columns too long even for four are transformed
-// in place.
-constexpr Idx kBlockWords = Idx(1) << 16;
+// cache all the time. The scratch is static (the kernels do not allocate).
+// A block takes up to 64 columns, a megabyte at most while it has at least
+// four: the copies visit every row of the matrix once per block, and
+// 256 bytes of a row at each visit (four cache lines side by side) cost
+// far less than four visits of one line each, even though the transform
+// of a block that large runs partly from the third-level cache. Columns
+// too long even for four are transformed in place.
+constexpr Idx kGatherBlock = 64;
 constexpr Idx kScratchWords = Idx(1) << 18;
 alignas(64) float g_column_scratch[kScratchWords];
 
@@ -501,9 +504,8 @@ alignas(64) float g_column_scratch[kScratchWords];
 Idx gather_width(int32_t n1, int32_t n2)
 {
     if (n2 <= kColumnBlock) return 0;   // rows this short keep columns close
-    const Idx w = std::min<Idx>(kColumnBlock, kBlockWords / n1);
-    if (w >= 4) return w;
-    return kScratchWords / n1 >= 4 ? 4 : 0;
+    const Idx w = std::min<Idx>(kGatherBlock, kScratchWords / n1);
+    return w >= 4 ? w : 0;
 }
 
 // One row of a block, a short run: a vector loop costs less than a call
@@ -513,6 +515,18 @@ inline void copy_run(float* d, const float* s, Idx n)
     Idx l = 0;
     for (; l + 4 <= n; l += 4) st(d + l, ld(s + l));
     for (; l < n; ++l) d[l] = s[l];
+}
+
+// The rows of a block lie a whole matrix row apart, too far for the
+// processor to see the pattern and fetch ahead: the copies ask for the
+// row kAhead rows on themselves (to read, or to write).
+constexpr Idx kAhead = 16;
+
+template <int Write>
+inline void fetch_run(const float* p, Idx n)
+{
+    for (Idx o = 0; o < n; o += 16) __builtin_prefetch(p + o, Write);
+    __builtin_prefetch(p + n - 1, Write);
 }
 
 // Column blocks of an n1 x n2 matrix, left to right. The interrupt flag is
@@ -528,9 +542,16 @@ void column_blocks(float* m, int32_t n1, int32_t n2, F transform, bool poll = tr
         const Idx lanes = poll && g_interrupt ? 1 : std::min<Idx>(step, n2 - c);
         if (width > 0) {
             float* w = g_column_scratch;
-            for (Idx i = 0; i < n1; ++i) copy_run(w + i * width, m + i * Idx(n2) + c, lanes);
+            float* col = m + c;
+            for (Idx i = 0; i < n1; ++i) {
+                if (i + kAhead < n1) fetch_run<0>(col + (i + kAhead) * Idx(n2), lanes);
+                copy_run(w + i * width, col + i * Idx(n2), lanes);
+            }
             transform(Lanes{w, width, lanes});
-            for (Idx i = 0; i < n1; ++i) copy_run(m + i * Idx(n2) + c, w + i * width, lanes);
+            for (Idx i = 0; i < n1; ++i) {
+                if (i + kAhead < n1) fetch_run<1>(col + (i + kAhead) * Idx(n2), lanes);
+                copy_run(col + i * Idx(n2), w + i * width, lanes);
+            }
         } else {
             transform(Lanes{m + c, n2, lanes});
         }

@@ -463,7 +463,7 @@ TEST(Fft, LongColumnsBitForBitAsWritten)
         struct Shape {
             int n1, n2;
         };
-        const Shape shapes[] = {{2048, 40}, {4096, 36}, {16384, 34}, {65536, 35}, {32768, 6}, {131072, 33}};
+        const Shape shapes[] = {{1024, 136}, {2048, 40}, {4096, 36}, {16384, 34}, {65536, 35}, {32768, 6}, {131072, 33}};
         for (const auto& sh : shapes) {
             const V x = random_data(std::size_t(sh.n1) * sh.n2, unsigned(sh.n1 + sh.n2));
             V got = x, want = x;
