@@ -5,27 +5,15 @@
 #include <random>
 #include <vector>
 
+#include "lp_signal.hpp"
 #include "proc/lp.hpp"
 #include "proc/lp_burg.hpp"
 
 namespace {
 
-using cd = std::complex<double>;
-
-// Interleaved float32 words of sum_j c_j z_j^(k-1), k = 1..n.
-std::vector<float> exponentials(const std::vector<cd>& z, const std::vector<cd>& c, int n, int extra_words = 0)
-{
-    std::vector<float> w(2 * n + extra_words, 0.0f);
-    for (int k = 0; k < n; ++k) {
-        cd s = 0;
-        for (size_t j = 0; j < z.size(); ++j) s += c[j] * std::pow(z[j], k);
-        w[2 * k] = static_cast<float>(s.real());
-        w[2 * k + 1] = static_cast<float>(s.imag());
-    }
-    return w;
-}
-
-cd point(const std::vector<float>& w, int k) { return {w[2 * (k - 1)], w[2 * (k - 1) + 1]}; }
+using lp_signal::cd;
+using lp_signal::exponentials;
+using lp_signal::point;
 
 // Burg's method written the long way: every denominator summed afresh and
 // the polynomial rebuilt from its reversed conjugate at each order.

@@ -5,26 +5,15 @@
 #include <random>
 #include <vector>
 
+#include "lp_signal.hpp"
 #include "proc/lp.hpp"
 #include "proc/lp_svd.hpp"
 
 namespace {
 
-using cd = std::complex<double>;
-
-std::vector<float> exponentials(const std::vector<cd>& z, const std::vector<cd>& c, int n)
-{
-    std::vector<float> w(2 * n, 0.0f);
-    for (int k = 0; k < n; ++k) {
-        cd s = 0;
-        for (size_t j = 0; j < z.size(); ++j) s += c[j] * std::pow(z[j], k);
-        w[2 * k] = static_cast<float>(s.real());
-        w[2 * k + 1] = static_cast<float>(s.imag());
-    }
-    return w;
-}
-
-cd point(const std::vector<float>& w, int k) { return {w[2 * (k - 1)], w[2 * (k - 1) + 1]}; }
+using lp_signal::cd;
+using lp_signal::exponentials;
+using lp_signal::point;
 
 // One decomposition with its arrays.
 struct Svd {

@@ -22,6 +22,7 @@
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "gui/gui.hpp"
+#include "gui/plot.hpp"
 #include "interp/dispatch.hpp"
 #include "lang/channels.hpp"
 #include "lang/dbarray.hpp"
@@ -291,6 +292,7 @@ void reset_program()
 {
     for (int ch = 2; ch <= CH_OPEN_LAST; ++ch) channel_close(ch);
     dbarray_close_all();
+    g_plot = PlotState{};   // the plot files a fresh run has open: none
     g_input = InputState{};
     g_input.home = "home";   // no path of the machine reaches a command line
     g_prompts = PromptStack{};
