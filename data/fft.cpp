@@ -431,6 +431,14 @@ void complex_lanes(const Lanes& L, Idx nn, int sign)
         sse::complex_lanes(L, nn, sign);
 }
 
+void lanes_permuted(const Lanes& L, Idx nn, int sign)
+{
+    if (g_wide && L.lanes >= 8)
+        avx::lanes_permuted(L, nn, sign);
+    else
+        sse::lanes_permuted(L, nn, sign);
+}
+
 void real_lanes(const Lanes& L, Idx n, int r, int s)
 {
     if (g_wide && L.lanes >= 8)
@@ -532,20 +540,41 @@ inline void fetch_run(const float* p, Idx n)
 // Column blocks of an n1 x n2 matrix, left to right. The interrupt flag is
 // looked at before and after each block: when it is already set, only one
 // column is done, as if it had come during that column.
-// With poll false the flag is not looked at.
-template <class F>
-void column_blocks(float* m, int32_t n1, int32_t n2, F transform, bool poll = true)
+// With poll false the flag is not looked at. With reversed true, a block
+// is copied to the scratch in the bit-reversal order of its n1/2 complex
+// points (rows 2p and 2p+1 are point p), as a complex transform of the
+// columns starts; transform_in_place then takes the columns transformed
+// where they lie, which are never permuted. reversed needs a power of two
+// of points; an odd last row is copied as it is.
+template <class F, class G>
+void column_blocks(float* m, int32_t n1, int32_t n2, F transform, G transform_in_place, bool reversed, bool poll)
 {
     const Idx width = gather_width(n1, n2);
     const Idx step = width > 0 ? width : kColumnBlock;
+    const Idx points = n1 / 2;
     for (Idx c = 0; c < n2; c += step) {
         const Idx lanes = poll && g_interrupt ? 1 : std::min<Idx>(step, n2 - c);
         if (width > 0) {
             float* w = g_column_scratch;
             float* col = m + c;
-            for (Idx i = 0; i < n1; ++i) {
-                if (i + kAhead < n1) fetch_run<0>(col + (i + kAhead) * Idx(n2), lanes);
-                copy_run(w + i * width, col + i * Idx(n2), lanes);
+            if (reversed) {
+                Idx pr = 0;   // p reversed over the bits of points
+                for (Idx p = 0; p < points; ++p) {
+                    if (p + kAhead / 2 < points) {
+                        fetch_run<0>(col + (2 * p + kAhead) * Idx(n2), lanes);
+                        fetch_run<0>(col + (2 * p + kAhead + 1) * Idx(n2), lanes);
+                    }
+                    copy_run(w + 2 * pr * width, col + 2 * p * Idx(n2), lanes);
+                    copy_run(w + (2 * pr + 1) * width, col + (2 * p + 1) * Idx(n2), lanes);
+                    const int t = __builtin_ctzll(static_cast<unsigned long long>(p + 1));
+                    pr ^= points - (points >> (t + 1));
+                }
+                for (Idx i = 2 * points; i < n1; ++i) copy_run(w + i * width, col + i * Idx(n2), lanes);
+            } else {
+                for (Idx i = 0; i < n1; ++i) {
+                    if (i + kAhead < n1) fetch_run<0>(col + (i + kAhead) * Idx(n2), lanes);
+                    copy_run(w + i * width, col + i * Idx(n2), lanes);
+                }
             }
             transform(Lanes{w, width, lanes});
             for (Idx i = 0; i < n1; ++i) {
@@ -553,7 +582,7 @@ void column_blocks(float* m, int32_t n1, int32_t n2, F transform, bool poll = tr
                 copy_run(col + i * Idx(n2), w + i * width, lanes);
             }
         } else {
-            transform(Lanes{m + c, n2, lanes});
+            transform_in_place(Lanes{m + c, n2, lanes});
         }
         if (poll && g_interrupt) return;
     }
@@ -589,14 +618,18 @@ void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code
             if (g_interrupt) return;
         }
     }
-    if (code / 2 == 1) column_blocks(m, n1, n2, [&](const Lanes& L) { real_lanes(L, n1, r, s); });
+    if (code / 2 == 1) {
+        const auto columns = [&](const Lanes& L) { real_lanes(L, n1, r, s); };
+        column_blocks(m, n1, n2, columns, columns, false, true);
+    }
 }
 
 void fft_real_matrix_whole(float* m, int32_t n1, int32_t n2, int r, int s)
 {
     if (n1 <= 0 || n2 <= 0) return;
     for (Idx i = 0; i < n1; ++i) real_row(m + i * Idx(n2), n2, r, s);
-    column_blocks(m, n1, n2, [&](const Lanes& L) { real_lanes(L, n1, r, s); }, false);
+    const auto columns = [&](const Lanes& L) { real_lanes(L, n1, r, s); };
+    column_blocks(m, n1, n2, columns, columns, false, false);
 }
 
 void fft_complex_rows_cols(float* m, int32_t h1, int32_t h2, int sign, int code)
@@ -613,5 +646,8 @@ void fft_complex_matrix(float* m, int32_t n1, int32_t n2, int sign, int code)
             if (g_interrupt) return;
         }
     }
-    if (code / 2 == 1) column_blocks(m, n1, n2, [&](const Lanes& L) { complex_lanes(L, n1 / 2, sign); });
+    if (code / 2 == 1)
+        column_blocks(
+            m, n1, n2, [&](const Lanes& L) { lanes_permuted(L, n1 / 2, sign); },
+            [&](const Lanes& L) { complex_lanes(L, n1 / 2, sign); }, n1 / 2 > 1 && pow2(n1 / 2), true);
 }

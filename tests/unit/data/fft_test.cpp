@@ -481,11 +481,12 @@ TEST(Fft, LongColumnsBitForBitAsWritten)
 
 TEST(Fft, ComplexMatrixKeepsOddCountsWhole)
 {
-    // Rows pass over 3 rows; column pass over 5 word columns of 2 points.
+    // Rows pass over 3 rows; column pass over 5 word columns of 2 points;
+    // columns wide enough to go through the scratch with an odd last row.
     struct Case {
         int n1, n2, code;
     };
-    const Case cases[] = {{3, 8, 1}, {1, 16, 1}, {4, 5, 2}, {8, 3, 2}};
+    const Case cases[] = {{3, 8, 1}, {1, 16, 1}, {4, 5, 2}, {8, 3, 2}, {9, 40, 2}, {17, 48, 2}};
     for (const auto& c : cases) {
         const V x = random_data(std::size_t(c.n1) * c.n2, unsigned(c.n1 * 7 + c.n2));
         V got = x;
