@@ -49,8 +49,9 @@ void fill_table(PhaseTable& t, float ph0, float ph1, int32_t n)
 
 // The table of the last call is kept: a macro that phases one spectrum
 // after another with the same angles (or a 2D set row after row) pays for
-// the cos/sin once. Tables longer than kKeepMax points are not kept.
-constexpr int32_t kKeepMax = int32_t(1) << 20;
+// the cos/sin once. Its storage stays at the largest length asked for:
+// handed back to the heap, a table of a long line would come back as fresh
+// zeroed pages to be faulted in at every call.
 
 struct KeptTable {
     uint32_t ph0_bits = 0, ph1_bits = 0;
@@ -65,15 +66,11 @@ uint32_t bits_of(float x)
     return b;
 }
 
-// The table for (ph0, ph1, n); scratch holds it when it is not kept.
+// The table for (ph0, ph1, n); scratch (empty) for no points.
 const PhaseTable& phase_table(float ph0, float ph1, int32_t n, PhaseTable& scratch)
 {
     static KeptTable kept;
     if (n <= 0) return scratch;
-    if (n > kKeepMax) {
-        fill_table(scratch, ph0, ph1, n);
-        return scratch;
-    }
     if (kept.n != n || kept.ph0_bits != bits_of(ph0) || kept.ph1_bits != bits_of(ph1)) {
         kept.n = -1;
         fill_table(kept.t, ph0, ph1, n);
