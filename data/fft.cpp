@@ -358,8 +358,11 @@ inline double point_at(const float* x, Idx i)
     return d;
 }
 
-// nn = 2^last points, 4 <= last <= kFusedMaxStages.
-void complex_row_fused(float* x, Idx nn, int sign)
+// nn = 2^last points, 4 <= last <= kFusedMaxStages. The first pass reads
+// the row in an order the processor cannot foresee; with next given (the
+// row of the same length to be transformed after this one), it asks for
+// one cache line of next per group, the whole of next by its end.
+void complex_row_fused(float* x, Idx nn, int sign, const float* next)
 {
     float* const s = g_row_scratch;
     const int last = log2_of(nn);
@@ -384,6 +387,7 @@ void complex_row_fused(float* x, Idx nn, int sign)
         bf2(u, v, w3);
         vst(s + 16 * g, u);
         vst(s + 16 * g + 8, v);
+        if (next) __builtin_prefetch(next + 16 * g);
         const int t = __builtin_ctzll(static_cast<unsigned long long>(g + 1));
         gr ^= m - (m >> (t + 1));
     }
@@ -413,10 +417,10 @@ bool cpu_has_avx()
 const bool g_has_avx = cpu_has_avx();
 bool g_wide = g_has_avx;   // the 256-bit kernels are in use
 
-void complex_row(float* x, Idx nn, int sign)
+void complex_row(float* x, Idx nn, int sign, const float* next = nullptr)
 {
     if (g_wide && nn >= 16 && nn <= (Idx(1) << avx::kFusedMaxStages) && pow2(nn))
-        avx::complex_row_fused(x, nn, sign);
+        avx::complex_row_fused(x, nn, sign, next);
     else if (g_wide && nn >= 8 && pow2(nn))
         avx::complex_row(x, nn, sign);
     else
@@ -452,11 +456,11 @@ inline V4 ld(const float* p) { return sse::vld(p); }
 inline void st(float* p, V4 v) { sse::vst(p, v); }
 inline V4 splat(float f) { return sse::vsplat(f); }
 
-void real_row(float* x, Idx n, int r, int s)
+void real_row(float* x, Idx n, int r, int s, const float* next = nullptr)
 {
     if (n < 2 || !pow2(n)) return;
     const Idx nc = n / 2;
-    if (s == 1) complex_row(x, nc, r);
+    if (s == 1) complex_row(x, nc, r, next);
     const float c1 = 0.5f;
     const float c2 = -0.5f * float(s);
     const float* tw = stage_twiddles(r, log2_of(n));
@@ -491,7 +495,7 @@ void real_row(float* x, Idx n, int r, int s)
         real_pair(x[i1], x[i1 + 1], x[i3], x[i3 + 1], c1, c2, tw[2 * k], tw[2 * k + 1]);
     }
     real_first(x[0], x[1], s);
-    if (s != 1) complex_row(x, nc, r);
+    if (s != 1) complex_row(x, nc, r, next);
 }
 
 // A block of columns is gathered into contiguous rows before it is
@@ -614,7 +618,7 @@ void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code
     if (n1 <= 0 || n2 <= 0) return;
     if (code % 2 == 1) {
         for (Idx i = 0; i < n1; ++i) {
-            real_row(m + i * Idx(n2), n2, r, s);
+            real_row(m + i * Idx(n2), n2, r, s, i + 1 < n1 ? m + (i + 1) * Idx(n2) : nullptr);
             if (g_interrupt) return;
         }
     }
@@ -627,7 +631,7 @@ void fft_real_rows_cols(float* m, int32_t n1, int32_t n2, int r, int s, int code
 void fft_real_matrix_whole(float* m, int32_t n1, int32_t n2, int r, int s)
 {
     if (n1 <= 0 || n2 <= 0) return;
-    for (Idx i = 0; i < n1; ++i) real_row(m + i * Idx(n2), n2, r, s);
+    for (Idx i = 0; i < n1; ++i) real_row(m + i * Idx(n2), n2, r, s, i + 1 < n1 ? m + (i + 1) * Idx(n2) : nullptr);
     const auto columns = [&](const Lanes& L) { real_lanes(L, n1, r, s); };
     column_blocks(m, n1, n2, columns, columns, false, false);
 }
@@ -642,7 +646,7 @@ void fft_complex_matrix(float* m, int32_t n1, int32_t n2, int sign, int code)
     if (n1 <= 0 || n2 <= 0) return;
     if (code % 2 == 1) {
         for (Idx i = 0; i < n1; ++i) {
-            complex_row(m + i * Idx(n2), n2 / 2, sign);
+            complex_row(m + i * Idx(n2), n2 / 2, sign, i + 1 < n1 ? m + (i + 1) * Idx(n2) : nullptr);
             if (g_interrupt) return;
         }
     }
