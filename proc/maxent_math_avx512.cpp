@@ -2,8 +2,10 @@
 // CMakeLists.txt); only called when the processor has them. The arithmetic
 // is that of the four-word kernels in maxent_math.cpp on four times the
 // lanes: no fused multiply-add, the same constants, the same order of the
-// sums. The one difference is the way the exponential gets its float64
-// value, which is rounded to the same float32 (see exp8d_fast). Like
+// sums. Where it differs the results do not: the exponential gets its
+// float64 value another way and rounds it to the same float32 (see
+// exp8d_fast), and the logarithm of the words that are not above 0 is
+// taken and multiplied by 0 instead of being left out (see log16_any). Like
 // maxent_math_wide.cpp, this file includes no library header with inline
 // code that could be emitted out of line.
 #include "proc/maxent_math_wide.hpp"
@@ -69,13 +71,15 @@ struct Acc {
     }
 };
 
+// For x from the smallest normal float up (the sign bit clear), so that
+// the exponent needs no mask.
 inline V16 log16(V16 x)
 {
     I16 xi;
     std::memcpy(&xi, &x, sizeof xi);
     const I16 mant = xi & 0x7fffff;
     const I16 big = mant > 0x3504f3;
-    const I16 e = ((xi >> 23) & 0xff) - 127 - big;
+    const I16 e = (xi >> 23) - 127 - big;
     const I16 mbits = mant | (0x3f800000 + (big & -0x800000));
     V16 m;
     std::memcpy(&m, &mbits, sizeof m);
@@ -92,11 +96,18 @@ inline V16 log16(V16 x)
     return ef * ln2_hi + (lm + ef * ln2_lo);
 }
 
+// x > tiny ? x : tiny, with tiny the smallest normal float (NaN gives
+// tiny), in one maximum instruction, then the logarithm. For x <= 0 it
+// is ln(tiny), finite: the kernels below multiply it by a word that is 0
+// there, which adds a 0 of either sign to a sum, and a sum that starts
+// at +0 is never -0, so the sum does not change.
 inline V16 log16_any(V16 x)
 {
-    const float tiny = 1.17549435e-38f;   // the smallest normal float
-    return log16(x > tiny ? x : splat(tiny));
+    return log16((V16)_mm512_max_ps((__m512)x, _mm512_set1_ps(1.17549435e-38f)));
 }
+
+// v > 0 ? v : 0 (NaN gives 0), in one instruction.
+inline V16 positive_part(V16 v) { return (V16)_mm512_max_ps((__m512)v, _mm512_setzero_ps()); }
 
 // x < 89 ? x : 89, then x > -104 ? x : -104 (NaN gives 89): what the
 // minimum and maximum instructions do.
@@ -262,13 +273,11 @@ int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32
     const int32_t n16 = whole(n);
     Acc axl(xl), as(s);
     const float b = 1.0f - a;
-    const V16 zero = splat(0.0f), one = splat(1.0f);
     for (int32_t i = 0; i < n16; i += 16) {
-        V16 v = b * ld(f + i) + a * ld(t + i);
-        v = v > 0.0f ? v : zero;
+        const V16 v = positive_part(b * ld(f + i) + a * ld(t + i));
         st(g + i, v);
-        const V16 l = log16_any(v > 0.0f ? v : one);
-        axl.add(widen(v * l));
+        // Where v is 0 the narrow loop takes ln(1) = 0: either way v*l is 0.
+        axl.add(widen(v * log16_any(v)));
         as.add(widen(v));
     }
     return n16;
@@ -287,15 +296,17 @@ int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
     __mmask16 other = 0;
     {
         Acc asum(sum), axl(xl), acc(cc);
-        const V16 zero = splat(0.0f), one = splat(1.0f);
+        const V16 zero = splat(0.0f);
         for (int32_t i = 0; i < n16; i += 16) {
             const V16 v = ld(f + i);
             asum.add(widen(v));
             other |= _mm512_cmp_ps_mask((__m512)v, (__m512)zero, _CMP_NGE_UQ);
-            const I16 in = v > 0.0f;
-            const V16 l = log16_any(in ? v : one);
+            // Where v is not above 0 the logarithm stored here is not the
+            // narrow loop's 0, but the gradient pass replaces it by 0 there
+            // without reading it, and kept*l is 0 either way.
+            const V16 l = log16_any(v);
             st(grad + i, l);
-            const V16 kept = in ? v : zero;
+            const V16 kept = positive_part(v);
             axl.add(widen(kept * l));
             const D16 g = widen(ld(gc + i));
             acc.add(g * g);
