@@ -16,7 +16,9 @@
 
 // GCC 12 takes the undefined upper halves inside the 512-bit conversion
 // and extraction intrinsics for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace {
