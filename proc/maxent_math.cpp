@@ -193,9 +193,10 @@ double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
-    if (g_width == 16) {
+    if (g_width > 4) {
         double l4[4] = {};
-        i = mex_residual(r, a, d, nullptr, 1.0f, 0, n, k, l4);
+        i = g_width == 16 ? mex_residual(r, a, d, nullptr, 1.0f, 0, n, k, l4)
+                          : mew_residual(r, a, d, nullptr, 1.0f, 0, n, k, l4);
         s.set(l4);
     }
     for (; i + 4 <= n; i += 4) {
@@ -216,9 +217,9 @@ double me_residual_weighted(float* r, const float* a, const float* d, const floa
 {
     Acc s;
     int32_t i = 0;
-    if (g_width == 16) {
+    if (g_width > 4) {
         double l4[4] = {};
-        i = mex_residual(r, a, d, w, 1.0f, 1, n, k, l4);
+        i = g_width == 16 ? mex_residual(r, a, d, w, 1.0f, 1, n, k, l4) : mew_residual(r, a, d, w, 1.0f, 1, n, k, l4);
         s.set(l4);
     }
     for (; i + 4 <= n; i += 4) {
@@ -239,9 +240,9 @@ double me_residual_row(float* r, const float* a, const float* d, const float* w,
 {
     Acc s;
     int32_t i = 0;
-    if (g_width == 16) {
+    if (g_width > 4) {
         double l4[4] = {};
-        i = mex_residual(r, a, d, w, wi, 2, n, k, l4);
+        i = g_width == 16 ? mex_residual(r, a, d, w, wi, 2, n, k, l4) : mew_residual(r, a, d, w, wi, 2, n, k, l4);
         s.set(l4);
     }
     for (; i + 4 <= n; i += 4) {
@@ -340,7 +341,9 @@ void me_blend_positive(float* out, const float* x, const float* y, float a, int3
 {
     const float b = 1.0f - a;
     const V4 zero = splat(0.0f);
-    int32_t i = g_width == 16 ? mex_blend_positive(out, x, y, a, n) : 0;
+    int32_t i = g_width == 16 ? mex_blend_positive(out, x, y, a, n)
+                : g_width == 8  ? mew_blend_positive(out, x, y, a, n)
+                                : 0;
     for (; i + 4 <= n; i += 4) {
         const V4 v = b * ld(x + i) + a * ld(y + i);
         st(out + i, v > 0.0f ? v : zero);

@@ -1,7 +1,9 @@
 // Built with AVX2 code generation on x86-64 (see CMakeLists.txt); only
 // called when the processor has it. The arithmetic is that of the four-word
-// kernels in maxent_math.cpp, operation for operation, on twice the lanes:
-// no fused multiply-add, the same constants, the same order of the sums.
+// kernels in maxent_math.cpp on twice the lanes: no fused multiply-add, the
+// same constants, the same order of the sums. Where it differs the results
+// do not: the logarithm of the words that are not above 0 is taken and
+// multiplied by 0 instead of being left out (see log8_any).
 // This file includes no library header with inline code that could be
 // emitted out of line (the intrinsics never are), so nothing built here for
 // AVX2 can stand in for code that other files use.
@@ -85,11 +87,15 @@ inline V8 log8(V8 x)
     return ef * ln2_hi + (lm + ef * ln2_lo);
 }
 
-inline V8 log8_any(V8 x)
-{
-    const float tiny = 1.17549435e-38f;   // the smallest normal float
-    return log8(x > tiny ? x : splat(tiny));
-}
+// x > tiny ? x : tiny, with tiny the smallest normal float (NaN gives
+// tiny), in one maximum instruction, then the logarithm. For x <= 0 it
+// is ln(tiny), finite: the kernels below multiply it by a word that is 0
+// there, which adds a 0 of either sign to a sum, and a sum that starts
+// at +0 is never -0, so the sum does not change.
+inline V8 log8_any(V8 x) { return log8((V8)_mm256_max_ps((__m256)x, _mm256_set1_ps(1.17549435e-38f))); }
+
+// v > 0 ? v : 0 (NaN gives 0), in one instruction.
+inline V8 positive_part(V8 v) { return (V8)_mm256_max_ps((__m256)v, _mm256_setzero_ps()); }
 
 inline D4 exp4d(D4 xd)
 {
@@ -140,18 +146,40 @@ bool mew_available()
     return __builtin_cpu_supports("avx2");
 }
 
+int32_t mew_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
+                     float k, double* ss)
+{
+    const int32_t n8 = whole(n);
+    Acc acc(ss);
+    for (int32_t i = 0; i < n8; i += 8) {
+        V8 v = ld(a + i) - ld(d + i);
+        if (form > 0) v = v * ld(w + i);
+        if (form > 1) v = wi * v;
+        if (r) st(r + i, k * v);
+        const D8 x = widen(v);
+        acc.add(x * x);
+    }
+    return n8;
+}
+
+int32_t mew_blend_positive(float* out, const float* x, const float* y, float a, int32_t n)
+{
+    const int32_t n8 = whole(n);
+    const float b = 1.0f - a;
+    for (int32_t i = 0; i < n8; i += 8) st(out + i, positive_part(b * ld(x + i) + a * ld(y + i)));
+    return n8;
+}
+
 int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s)
 {
     const int32_t n8 = whole(n);
     Acc axl(xl), as(s);
     const float b = 1.0f - a;
-    const V8 zero = splat(0.0f), one = splat(1.0f);
     for (int32_t i = 0; i < n8; i += 8) {
-        V8 v = b * ld(f + i) + a * ld(t + i);
-        v = v > 0.0f ? v : zero;
+        const V8 v = positive_part(b * ld(f + i) + a * ld(t + i));
         st(g + i, v);
-        const V8 l = log8_any(v > 0.0f ? v : one);
-        axl.add(widen(v * l));
+        // Where v is 0 the narrow loop takes ln(1) = 0: either way v*l is 0.
+        axl.add(widen(v * log8_any(v)));
         as.add(widen(v));
     }
     return n8;
@@ -161,19 +189,36 @@ int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
                          double* pos, double* cc)
 {
     const int32_t n8 = whole(n);
-    Acc asum(sum), axl(xl), apos(pos), acc(cc);
-    const V8 zero = splat(0.0f), one = splat(1.0f);
-    for (int32_t i = 0; i < n8; i += 8) {
-        const V8 v = ld(f + i);
-        asum.add(widen(v));
-        const I8 in = v > 0.0f;
-        const V8 l = log8_any(in ? v : one);
-        st(grad + i, l);
-        const V8 kept = in ? v : zero;
-        axl.add(widen(kept * l));
-        apos.add(widen(kept));
-        const D8 g = widen(ld(gc + i));
-        acc.add(g * g);
+    // Where no word is negative or NaN and the lanes start at +0, the sum
+    // of the positive words is the sum of all, bit for bit (the lanes never
+    // become -0, and adding +0 or -0 to them changes nothing), so it is
+    // taken from there; otherwise a second loop adds them.
+    const double zeros[4] = {};
+    const bool zero_start = std::memcmp(sum, zeros, sizeof zeros) == 0 && std::memcmp(pos, zeros, sizeof zeros) == 0;
+    int other = 0;
+    {
+        Acc asum(sum), axl(xl), acc(cc);
+        const V8 zero = splat(0.0f);
+        for (int32_t i = 0; i < n8; i += 8) {
+            const V8 v = ld(f + i);
+            asum.add(widen(v));
+            other |= _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, (__m256)zero, _CMP_NGE_UQ));
+            // Where v is not above 0 the logarithm stored here is not the
+            // narrow loop's 0, but the gradient pass replaces it by 0 there
+            // without reading it, and kept*l is 0 either way.
+            const V8 l = log8_any(v);
+            st(grad + i, l);
+            const V8 kept = positive_part(v);
+            axl.add(widen(kept * l));
+            const D8 g = widen(ld(gc + i));
+            acc.add(g * g);
+        }
+    }
+    if (!other && zero_start) {
+        std::memcpy(pos, sum, 4 * sizeof(double));
+    } else {
+        Acc apos(pos);
+        for (int32_t i = 0; i < n8; i += 8) apos.add(widen(positive_part(ld(f + i))));
     }
     return n8;
 }
@@ -217,6 +262,11 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
 #else
 
 bool mew_available() { return false; }
+int32_t mew_residual(float*, const float*, const float*, const float*, float, int, int32_t, float, double*)
+{
+    return 0;
+}
+int32_t mew_blend_positive(float*, const float*, const float*, float, int32_t) { return 0; }
 int32_t mew_blend_xlogx(float*, const float*, const float*, float, int32_t, double*, double*) { return 0; }
 int32_t mew_entropy_logs(const float*, const float*, int32_t, float*, double*, double*, double*, double*)
 {

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 bool mew_available();
+int32_t mew_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
+                     float k, double* ss);
+int32_t mew_blend_positive(float* out, const float* x, const float* y, float a, int32_t n);
 int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s);
 int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
                          double* pos, double* cc);
