@@ -6,7 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -18,12 +22,21 @@
 
 namespace {
 
-// fftwf_malloc'd buffer: FFTW's SIMD code wants its alignment.
+// A buffer aligned to 2 MiB (more than FFTW's SIMD code wants) that asks
+// for huge pages, as the program's work array does: both sides run on the
+// same kind of memory.
 struct Buffer {
+    static constexpr std::size_t kAlign = std::size_t(1) << 21;
     float* p;
     std::size_t n;
-    explicit Buffer(std::size_t words) : p(static_cast<float*>(fftwf_malloc(words * sizeof(float)))), n(words) {}
-    ~Buffer() { fftwf_free(p); }
+    explicit Buffer(std::size_t words) : p(nullptr), n(words)
+    {
+        const std::size_t bytes = (words * sizeof(float) + kAlign - 1) / kAlign * kAlign;
+        p = static_cast<float*>(std::aligned_alloc(kAlign, bytes));
+        if (!p) throw std::bad_alloc();
+        madvise(p, bytes, MADV_HUGEPAGE);
+    }
+    ~Buffer() { std::free(p); }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
 };
@@ -118,7 +131,8 @@ void BM_fftw_real(benchmark::State& st)
     set_counters(st, src.size());
 }
 
-// ---- 2D: 1024 x 1024 words, rows (code 1), columns (2) or both (3) -------
+// ---- 2D: 1024 x 1024 words (complex: up to 4096 x 4096), rows (code 1),
+// columns (2) or both (3) ----------------------------------------------------
 
 constexpr int32_t kRows = 1024, kCols = 1024;
 constexpr std::size_t kWords2d = std::size_t(kRows) * kCols;
@@ -126,14 +140,16 @@ constexpr std::size_t kWords2d = std::size_t(kRows) * kCols;
 void BM_fft_complex_2d(benchmark::State& st)
 {
     const int code = int(st.range(0));
-    const auto src = random_words(kWords2d);
-    Buffer buf(kWords2d);
+    const int32_t side = int32_t(st.range(1));
+    const std::size_t words = std::size_t(side) * side;
+    const auto src = random_words(words);
+    Buffer buf(words);
     for (auto _ : st) {
-        std::memcpy(buf.p, src.data(), kWords2d * sizeof(float));
-        fft_complex_rows_cols(buf.p, kRows / 2, kCols / 2, 1, code);
+        std::memcpy(buf.p, src.data(), words * sizeof(float));
+        fft_complex_rows_cols(buf.p, side / 2, side / 2, 1, code);
         benchmark::ClobberMemory();
     }
-    set_counters(st, kWords2d);
+    set_counters(st, words);
 }
 
 void BM_fft_real_2d(benchmark::State& st)
@@ -155,31 +171,33 @@ void BM_fft_real_2d(benchmark::State& st)
 void BM_fftw_complex_2d(benchmark::State& st)
 {
     const int code = int(st.range(0));
-    const auto src = random_words(kWords2d);
-    Buffer buf(kWords2d);
+    const int side = int(st.range(1));
+    const std::size_t words = std::size_t(side) * side;
+    const auto src = random_words(words);
+    Buffer buf(words);
     fftwf_plan rows = nullptr, cols = nullptr;
     if (code % 2 == 1) {
         auto* c = reinterpret_cast<fftwf_complex*>(buf.p);
-        const int n = kCols / 2;
-        rows = fftwf_plan_many_dft(1, &n, kRows, c, nullptr, 1, n, c, nullptr, 1, n, FFTW_BACKWARD, FFTW_MEASURE);
+        const int n = side / 2;
+        rows = fftwf_plan_many_dft(1, &n, side, c, nullptr, 1, n, c, nullptr, 1, n, FFTW_BACKWARD, FFTW_MEASURE);
     }
     if (code / 2 == 1) {
-        fftwf_iodim dim{kRows / 2, 2 * kCols, 2 * kCols};
-        fftwf_iodim many{kCols, 1, 1};
+        fftwf_iodim dim{side / 2, 2 * side, 2 * side};
+        fftwf_iodim many{side, 1, 1};
         // The split interface has no sign: swapping the real and imaginary
         // parts gives the other exponent sign.
-        cols = fftwf_plan_guru_split_dft(1, &dim, 1, &many, buf.p + kCols, buf.p, buf.p + kCols, buf.p,
+        cols = fftwf_plan_guru_split_dft(1, &dim, 1, &many, buf.p + side, buf.p, buf.p + side, buf.p,
                                          FFTW_MEASURE);
     }
     for (auto _ : st) {
-        std::memcpy(buf.p, src.data(), kWords2d * sizeof(float));
+        std::memcpy(buf.p, src.data(), words * sizeof(float));
         if (rows) fftwf_execute(rows);
         if (cols) fftwf_execute(cols);
         benchmark::ClobberMemory();
     }
     if (rows) fftwf_destroy_plan(rows);
     if (cols) fftwf_destroy_plan(cols);
-    set_counters(st, kWords2d);
+    set_counters(st, words);
 }
 
 // A real 2D transform of the same 1024 x 1024 words (out of place, the
@@ -265,8 +283,15 @@ ORVU_BENCH(BM_fft_complex)->Apply(lengths);
 ORVU_BENCH(BM_fftw_complex)->Apply(lengths);
 ORVU_BENCH(BM_fft_real)->Apply(lengths);
 ORVU_BENCH(BM_fftw_real)->Apply(lengths);
-ORVU_BENCH(BM_fft_complex_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-ORVU_BENCH(BM_fftw_complex_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+// Second argument: the side of the square matrix in words; 2048 and 4096
+// are the 4M- and 16M-word sets of the pipeline benchmark.
+void sides_2d(benchmark::internal::Benchmark* b)
+{
+    for (int64_t side : {1024, 2048, 4096})
+        for (int64_t code : {1, 2, 3}) b->Args({code, side});
+}
+ORVU_BENCH(BM_fft_complex_2d)->Apply(sides_2d)->Unit(benchmark::kMillisecond);
+ORVU_BENCH(BM_fftw_complex_2d)->Apply(sides_2d)->Unit(benchmark::kMillisecond);
 ORVU_BENCH(BM_fft_real_2d)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 ORVU_BENCH(BM_fftw_real_2d)->Unit(benchmark::kMillisecond);
 ORVU_BENCH(BM_transpose)
