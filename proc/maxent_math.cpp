@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/lanes.hpp"
 #include "proc/maxent_math_wide.hpp"
 
 namespace {
@@ -14,8 +15,8 @@ const bool g_has8 = mew_available();
 const bool g_has16 = mex_available();
 int g_width = g_has16 ? 16 : g_has8 ? 8 : 4;
 
-typedef float V4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
+typedef lanes::F4 V4;
+typedef lanes::I4 I4;
 typedef float F2 __attribute__((vector_size(8)));
 typedef double D2 __attribute__((vector_size(16)));
 typedef int64_t L2 __attribute__((vector_size(16)));
@@ -25,14 +26,7 @@ struct D4 {
     D2 lo, hi;
 };
 
-inline V4 ld(const float* p)
-{
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void st(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
-inline V4 splat(float f) { return V4{f, f, f, f}; }
+using lanes::splat;
 inline D4 widen(V4 v)
 {
     return {__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), D2),
@@ -160,14 +154,14 @@ float me_log(float x) { return log4_any(splat(x))[0]; }
 void me_exp_n(float* x, int32_t n)
 {
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) st(x + i, exp4(ld(x + i)));
+    for (; i + 4 <= n; i += 4) lanes::store(x + i, exp4(lanes::load(x + i)));
     for (; i < n; ++i) x[i] = me_exp(x[i]);
 }
 
 void me_log_n(float* x, int32_t n)
 {
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) st(x + i, log4_any(ld(x + i)));
+    for (; i + 4 <= n; i += 4) lanes::store(x + i, log4_any(lanes::load(x + i)));
     for (; i < n; ++i) x[i] = me_log(x[i]);
 }
 
@@ -175,7 +169,7 @@ double me_sum(const float* x, int32_t n)
 {
     Acc s;
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) s.add(widen(ld(x + i)));
+    for (; i + 4 <= n; i += 4) s.add(widen(lanes::load(x + i)));
     for (; i < n; ++i) s.add_scalar(i, x[i]);
     return s.total();
 }
@@ -184,7 +178,7 @@ double me_dot(const float* x, const float* y, int32_t n)
 {
     Acc s;
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) s.add(widen(ld(x + i)) * widen(ld(y + i)));
+    for (; i + 4 <= n; i += 4) s.add(widen(lanes::load(x + i)) * widen(lanes::load(y + i)));
     for (; i < n; ++i) s.add_scalar(i, double(x[i]) * double(y[i]));
     return s.total();
 }
@@ -200,8 +194,8 @@ double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
         s.set(l4);
     }
     for (; i + 4 <= n; i += 4) {
-        const V4 v = ld(a + i) - ld(d + i);
-        if (r) st(r + i, k * v);
+        const V4 v = lanes::load(a + i) - lanes::load(d + i);
+        if (r) lanes::store(r + i, k * v);
         const D4 w = widen(v);
         s.add(w * w);
     }
@@ -223,8 +217,8 @@ double me_residual_weighted(float* r, const float* a, const float* d, const floa
         s.set(l4);
     }
     for (; i + 4 <= n; i += 4) {
-        const V4 v = (ld(a + i) - ld(d + i)) * ld(w + i);
-        if (r) st(r + i, k * v);
+        const V4 v = (lanes::load(a + i) - lanes::load(d + i)) * lanes::load(w + i);
+        if (r) lanes::store(r + i, k * v);
         const D4 x = widen(v);
         s.add(x * x);
     }
@@ -246,8 +240,8 @@ double me_residual_row(float* r, const float* a, const float* d, const float* w,
         s.set(l4);
     }
     for (; i + 4 <= n; i += 4) {
-        const V4 v = wi * ((ld(a + i) - ld(d + i)) * ld(w + i));
-        if (r) st(r + i, k * v);
+        const V4 v = wi * ((lanes::load(a + i) - lanes::load(d + i)) * lanes::load(w + i));
+        if (r) lanes::store(r + i, k * v);
         const D4 x = widen(v);
         s.add(x * x);
     }
@@ -271,11 +265,11 @@ float me_entropy(const float* x, float norm, int32_t n, float* grad)
     int32_t i = 0;
     const V4 zero = splat(0.0f), one = splat(1.0f);
     for (; i + 4 <= n; i += 4) {
-        const V4 v = ld(x + i);
+        const V4 v = lanes::load(x + i);
         const I4 in = v > 0.0f;
         const V4 safe = in ? v : one;
         const V4 l = log4_any(safe);
-        if (grad) st(grad + i, l);
+        if (grad) lanes::store(grad + i, l);
         const V4 kept = in ? v : zero;
         xl.add(widen(kept * l));
         pos.add(widen(kept));
@@ -297,9 +291,9 @@ float me_entropy(const float* x, float norm, int32_t n, float* grad)
         const float c0 = float(ln_norm - double(ent));
         i = 0;
         for (; i + 4 <= n; i += 4) {
-            const V4 v = ld(x + i);
-            const V4 g = (c0 - ld(grad + i)) / norm;
-            st(grad + i, v > 0.0f ? g : zero);
+            const V4 v = lanes::load(x + i);
+            const V4 g = (c0 - lanes::load(grad + i)) / norm;
+            lanes::store(grad + i, v > 0.0f ? g : zero);
         }
         for (; i < n; ++i) grad[i] = x[i] > 0 ? (c0 - grad[i]) / norm : 0.0f;
     }
@@ -319,9 +313,9 @@ double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t
         s.set(s4);
     }
     for (; i + 4 <= n; i += 4) {
-        V4 v = b * ld(f + i) + a * ld(t + i);
+        V4 v = b * lanes::load(f + i) + a * lanes::load(t + i);
         v = v > 0.0f ? v : zero;
-        st(g + i, v);
+        lanes::store(g + i, v);
         const V4 l = log4_any(v > 0.0f ? v : one);
         xl.add(widen(v * l));
         s.add(widen(v));
@@ -345,8 +339,8 @@ void me_blend_positive(float* out, const float* x, const float* y, float a, int3
                 : g_width == 8  ? mew_blend_positive(out, x, y, a, n)
                                 : 0;
     for (; i + 4 <= n; i += 4) {
-        const V4 v = b * ld(x + i) + a * ld(y + i);
-        st(out + i, v > 0.0f ? v : zero);
+        const V4 v = b * lanes::load(x + i) + a * lanes::load(y + i);
+        lanes::store(out + i, v > 0.0f ? v : zero);
     }
     for (; i < n; ++i) {
         const float v = b * x[i] + a * y[i];
@@ -358,10 +352,10 @@ void me_exp_limited_n(float* x, int32_t n, float explim, float explim_exp, float
 {
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const V4 v = ld(x + i);
+        const V4 v = lanes::load(x + i);
         const V4 lin = (v + 1.0f - explim) * explim_exp;
         const V4 e = exp4(v < explim ? v : splat(0.0f));
-        st(x + i, (v < explim ? e : lin) * scale);
+        lanes::store(x + i, (v < explim ? e : lin) * scale);
     }
     for (; i < n; ++i) {
         const float v = x[i];
@@ -373,8 +367,8 @@ void me_wu(float* t, const float* f, float w, int32_t n)
 {
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const V4 tv = ld(t + i);
-        st(t + i, (w * ld(f + i) + 1.0f) * tv / (w * tv + 1.0f));
+        const V4 tv = lanes::load(t + i);
+        lanes::store(t + i, (w * lanes::load(f + i) + 1.0f) * tv / (w * tv + 1.0f));
     }
     for (; i < n; ++i) t[i] = (w * f[i] + 1.0f) * t[i] / (w * t[i] + 1.0f);
 }
@@ -395,15 +389,15 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
         cc.set(c4);
     }
     for (; i + 4 <= n; i += 4) {
-        const V4 v = ld(f + i);
+        const V4 v = lanes::load(f + i);
         sum.add(widen(v));
         const I4 in = v > 0.0f;
         const V4 l = log4_any(in ? v : one);
-        st(grad + i, l);
+        lanes::store(grad + i, l);
         const V4 kept = in ? v : zero;
         xl.add(widen(kept * l));
         pos.add(widen(kept));
-        const D4 g = widen(ld(gc + i));
+        const D4 g = widen(lanes::load(gc + i));
         cc.add(g * g);
     }
     for (; i < n; ++i) {
@@ -443,15 +437,15 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
         bb.set(b4);
     }
     for (; i + 4 <= n; i += 4) {
-        const V4 v = ld(f + i);
+        const V4 v = lanes::load(f + i);
         V4 g = zero;
         if (live) {
-            g = (c0 - ld(grad + i)) / norm;
+            g = (c0 - lanes::load(grad + i)) / norm;
             g = v > 0.0f ? g : zero;
         }
-        st(grad + i, g);
+        lanes::store(grad + i, g);
         const D4 gd = widen(g);
-        ab.add(gd * widen(ld(gc + i)));
+        ab.add(gd * widen(lanes::load(gc + i)));
         bb.add(gd * gd);
     }
     for (; i < n; ++i) {
@@ -474,12 +468,12 @@ void me_target_limited(float* x, const float* f, float s, float k, float explim,
     else if (g_width == 8)
         i = mew_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, n);
     for (; i + 4 <= n; i += 4) {
-        const V4 v = ms - k * ld(x + i);
+        const V4 v = ms - k * lanes::load(x + i);
         const V4 lin = (v + 1.0f - explim) * explim_exp;
         const V4 e = exp4(v < explim ? v : splat(0.0f));
         V4 t = (v < explim ? e : lin) * scale;
-        if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
-        st(x + i, t);
+        if (wu) t = (w * lanes::load(f + i) + 1.0f) * t / (w * t + 1.0f);
+        lanes::store(x + i, t);
     }
     for (; i < n; ++i) {
         const float v = ms - k * x[i];
