@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "fz.g",
         "PRINT $A",
     };
-    fuzz::interrupt_after(200);
+    fuzz::interrupt_after(50);
     fuzz::begin("macro file");
     fuzz::write_file("fz.g", data, size);
     fuzz::run_all(lines);
