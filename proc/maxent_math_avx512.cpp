@@ -27,6 +27,7 @@ typedef float V16 __attribute__((vector_size(64)));
 typedef int32_t I16 __attribute__((vector_size(64)));
 typedef double D8 __attribute__((vector_size(64)));
 typedef int64_t L8 __attribute__((vector_size(64)));
+typedef uint64_t U8 __attribute__((vector_size(64)));
 typedef double D4 __attribute__((vector_size(32)));
 
 struct D16 {
@@ -188,7 +189,8 @@ inline D8 exp8d_fast(D8 xd)
     const D8 two_j = (D8)_mm512_permutex2var_pd(tab_lo, (__m512i)m, tab_hi);
     L8 sb;
     std::memcpy(&sb, &two_j, sizeof sb);
-    sb += (m >> 4) << 52;
+    // In unsigned words: lanes that take the fallback may carry any exponent.
+    sb = (L8)((U8)sb + ((U8)(m >> 4) << 52));
     D8 scale;
     std::memcpy(&scale, &sb, sizeof scale);
     D8 y = scale * p;
