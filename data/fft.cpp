@@ -313,6 +313,18 @@ constexpr int W = 8;
 #include "data/fft_kernels.inc"
 #undef SWAP_RI
 
+// Stages 2 and 3 of a group of 8 points whose stage 1 is done, a holding
+// points 0 2 | 4 6 and b 1 3 | 5 7; u and v get 0 1 | 2 3 and 4 5 | 6 7.
+inline void stages_2_3(V a, V b, const Tw& w2, const Tw& w3, V& u, V& v)
+{
+    V c = SHUFFLE8(a, b, 0, 1, 8, 9, 4, 5, 12, 13);     // 0 1 | 4 5
+    V d = SHUFFLE8(a, b, 2, 3, 10, 11, 6, 7, 14, 15);   // 2 3 | 6 7
+    bf2(c, d, w2);
+    u = SHUFFLE8(c, d, 0, 1, 2, 3, 8, 9, 10, 11);       // 0 1 | 2 3
+    v = SHUFFLE8(c, d, 4, 5, 6, 7, 12, 13, 14, 15);     // 4 5 | 6 7
+    bf2(u, v, w3);
+}
+
 // Stages 1, 2 and 3 (spans of 1, 2 and 4 points) on every group of 8
 // points: the vectors hold (0 1 | 2 3) and (4 5 | 6 7), and shuffles that
 // stay within or swap 128-bit halves pair the points of each stage.
@@ -329,12 +341,8 @@ int stages_head(float* x, Idx npts, int sign)
         V a = SHUFFLE8(u, v, 0, 1, 8, 9, 4, 5, 12, 13);     // 0 2 | 4 6
         V b = SHUFFLE8(u, v, 2, 3, 10, 11, 6, 7, 14, 15);   // 1 3 | 5 7
         bf2(a, b, w1);
-        V c = SHUFFLE8(a, b, 0, 1, 8, 9, 4, 5, 12, 13);     // 0 1 | 4 5
-        V d = SHUFFLE8(a, b, 2, 3, 10, 11, 6, 7, 14, 15);   // 2 3 | 6 7
-        bf2(c, d, w2);
-        V e = SHUFFLE8(c, d, 0, 1, 2, 3, 8, 9, 10, 11);     // 0 1 | 2 3
-        V f = SHUFFLE8(c, d, 4, 5, 6, 7, 12, 13, 14, 15);   // 4 5 | 6 7
-        bf2(e, f, w3);
+        V e, f;
+        stages_2_3(a, b, w2, w3, e, f);
         vst(p, e);
         vst(p + 8, f);
     }
@@ -379,12 +387,8 @@ void complex_row_fused(float* x, Idx nn, int sign, const float* next)
         V a = (V)D4{point_at(c, 0), point_at(c + 2 * st, 0), point_at(c + st, 0), point_at(c + 3 * st, 0)};
         V b = (V)D4{point_at(c + 4 * st, 0), point_at(c + 6 * st, 0), point_at(c + 5 * st, 0), point_at(c + 7 * st, 0)};
         bf2(a, b, w1);
-        V e = SHUFFLE8(a, b, 0, 1, 8, 9, 4, 5, 12, 13);     // 0 1 | 4 5
-        V f = SHUFFLE8(a, b, 2, 3, 10, 11, 6, 7, 14, 15);   // 2 3 | 6 7
-        bf2(e, f, w2);
-        V u = SHUFFLE8(e, f, 0, 1, 2, 3, 8, 9, 10, 11);     // 0 1 | 2 3
-        V v = SHUFFLE8(e, f, 4, 5, 6, 7, 12, 13, 14, 15);   // 4 5 | 6 7
-        bf2(u, v, w3);
+        V u, v;
+        stages_2_3(a, b, w2, w3, u, v);
         vst(s + 16 * g, u);
         vst(s + 16 * g + 8, v);
         if (next) __builtin_prefetch(next + 16 * g);
