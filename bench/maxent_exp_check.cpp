@@ -1,38 +1,81 @@
-// Compares the sixteen-word MaxEnt exponential with the four-word one on
-// every float32 input, all 2^32 bit patterns (about a minute): they must
-// give the same bits. Prints the first differences and their count; exits
-// 1 if there are any, 2 if the processor lacks the sixteen-word kernels.
+// Checks the MaxEnt exponential on every float32 input, all 2^32 bit
+// patterns (a minute or so): every kernel width must give the bits of the
+// scalar me_exp, and each result must lie less than 1.03 units in the last
+// place from exp(x) (taken in float64). Prints the first failures, the
+// largest error seen and how many results are not the nearest float;
+// exits 1 on any failure.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "proc/maxent_math.hpp"
-#include "proc/maxent_math_wide.hpp"
+
+namespace {
+
+// The distance from got to the exact value in units of the last place of
+// the float nearest to it (subnormal results count in the smallest unit).
+double ulps(float got, double exact)
+{
+    const float near = float(exact);
+    const float up = std::nextafter(std::fabs(near), INFINITY);
+    const double unit = std::isinf(up) ? std::ldexp(1.0, 104) : double(up) - double(std::fabs(near));
+    return std::fabs(double(got) - exact) / unit;
+}
+
+} // namespace
 
 int main()
 {
-    if (!me_width_available(16)) {
-        std::printf("no sixteen-word kernels on this processor\n");
-        return 2;
-    }
     const int32_t chunk = 1 << 20;
-    std::vector<float> in(chunk), wide(chunk), narrow(chunk);
-    int64_t differ = 0;
+    std::vector<float> in(chunk), out(chunk), one(chunk);
+    std::vector<int> widths;
+    for (int w : {4, 8, 16})
+        if (me_width_available(w)) widths.push_back(w);
+    int64_t failures = 0, not_nearest = 0;
+    double worst = 0;
+    float worst_x = 0;
     for (uint64_t start = 0; start < (uint64_t(1) << 32); start += chunk) {
         for (int32_t i = 0; i < chunk; ++i) {
             const uint32_t bits = uint32_t(start + uint64_t(i));
             std::memcpy(&in[i], &bits, 4);
+            one[i] = me_exp(in[i]);
         }
-        wide = in;
-        narrow = in;
-        mex_exp_n(wide.data(), chunk, true);
-        me_exp_n(narrow.data(), chunk);
+        for (int w : widths) {
+            me_use_width(w);
+            out = in;
+            me_exp_n(out.data(), chunk);
+            for (int32_t i = 0; i < chunk; ++i)
+                if (std::memcmp(&out[i], &one[i], 4) != 0 && failures++ < 20)
+                    std::printf("width %d: exp(%a) = %a, alone %a\n", w, in[i], out[i], one[i]);
+        }
         for (int32_t i = 0; i < chunk; ++i) {
-            if (std::memcmp(&wide[i], &narrow[i], 4) == 0) continue;
-            if (differ++ < 20) std::printf("exp(%a): %a against %a\n", in[i], wide[i], narrow[i]);
+            const float x = in[i], y = one[i];
+            if (std::isnan(x)) {
+                if (!std::isnan(y) && failures++ < 20) std::printf("exp(NaN) = %a\n", y);
+                continue;
+            }
+            const double e = std::exp(double(x));
+            const float nearest = float(e);
+            if (std::isinf(nearest) || nearest == 0) {
+                // Beyond the range: infinite, or 0 or the smallest subnormal.
+                const bool ok = std::isinf(nearest) ? std::isinf(y) : y <= std::ldexp(1.0f, -149);
+                if (!ok && failures++ < 20) std::printf("exp(%a) = %a, expected %a\n", x, y, nearest);
+                continue;
+            }
+            if (y != nearest) ++not_nearest;
+            const double u = ulps(y, e);
+            if (u > worst) {
+                worst = u;
+                worst_x = x;
+            }
+            if (u >= 1.03 && failures++ < 20) std::printf("exp(%a) = %a: %.3f units off\n", x, y, u);
         }
     }
-    std::printf("2^32 inputs, %lld differ\n", (long long)differ);
-    return differ == 0 ? 0 : 1;
+    std::printf("2^32 inputs, widths");
+    for (int w : widths) std::printf(" %d", w);
+    std::printf(": %lld failures, %lld results not the nearest float, largest error %.4f units at %a\n",
+                (long long)failures, (long long)not_nearest, worst, worst_x);
+    return failures == 0 ? 0 : 1;
 }

@@ -17,9 +17,7 @@ int g_width = g_has16 ? 16 : g_has8 ? 8 : 4;
 
 typedef lanes::F4 V4;
 typedef lanes::I4 I4;
-typedef float F2 __attribute__((vector_size(8)));
 typedef double D2 __attribute__((vector_size(16)));
-typedef int64_t L2 __attribute__((vector_size(16)));
 
 // Four float64 values as two SSE2 halves (lanes 0, 1 and 2, 3).
 struct D4 {
@@ -31,11 +29,6 @@ inline D4 widen(V4 v)
 {
     return {__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), D2),
             __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), D2)};
-}
-inline V4 narrow(D4 d)
-{
-    const F2 lo = __builtin_convertvector(d.lo, F2), hi = __builtin_convertvector(d.hi, F2);
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
 }
 inline D4 operator*(D4 a, D4 b) { return {a.lo * b.lo, a.hi * b.hi}; }
 
@@ -66,44 +59,39 @@ inline V4 log4(V4 x)
     return ef * ln2_hi + (lm + ef * ln2_lo);
 }
 
-// exp in float64: x = n*ln 2 + r, |r| <= ln(2)/2, Taylor to r^9 (error
-// below 1e-11 relative, far below a float32 rounding), times 2^n built in the exponent bits. The input
-// is clamped to where a float32 result is neither infinite nor 0 before
-// rounding, which the final rounding then gives.
-inline D2 exp2d(D2 xd)
-{
-    xd = xd < 89.0 ? xd : 89.0;
-    xd = xd > -104.0 ? xd : -104.0;
-    const double magic = 6755399441055744.0;   // 1.5 * 2^52: rounds to an integer
-    const D2 t = xd * 1.4426950408889634 + magic;
-    const D2 nd = t - magic;
-    const double ln2_hi = 0.6931471803691238, ln2_lo = 1.9082149292705877e-10;
-    const D2 r = (xd - nd * ln2_hi) - nd * ln2_lo;
-    D2 p = D2{} + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    L2 tb, mb;
-    std::memcpy(&tb, &t, sizeof tb);
-    const D2 md = D2{} + magic;
-    std::memcpy(&mb, &md, sizeof mb);
-    const L2 scale_bits = (tb - mb + 1023) << 52;
-    D2 scale;
-    std::memcpy(&scale, &scale_bits, sizeof scale);
-    return p * scale;
-}
-
+// exp in float32 arithmetic: x = n*ln 2 + r with |r| <= ln(2)/2 (ln 2
+// split so that n*ln2_hi is exact), exp(r) = 1 + (r + r^2*q(r)) with q
+// the Taylor series to r^5 (truncation below 6e-9 relative), times 2^n as
+// two factors 2^(n/2), so that a result below the normal floats is rounded
+// once. Less than 1.03 units in the last place from exp(x) (every float
+// input checked by orvu_maxent_exp_check). The input is clamped
+// to [-104, 89], beyond which the float result is 0 or infinite; NaN
+// stays NaN. The eight- and sixteen-word kernels repeat these operations.
 inline V4 exp4(V4 x)
 {
-    const D4 xd = widen(x);
-    V4 out = narrow({exp2d(xd.lo), exp2d(xd.hi)});
-    // NaN stays NaN (the clamps above would have turned it into a number).
+    V4 c = x < 89.0f ? x : splat(89.0f);
+    c = c > -104.0f ? c : splat(-104.0f);
+    const float magic = 12582912.0f;   // 1.5 * 2^23: rounds to an integer
+    const V4 t = c * 1.44269504f + magic;
+    const V4 nf = t - magic;
+    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
+    const V4 r = (c - nf * ln2_hi) - nf * ln2_lo;
+    V4 q = splat(1.0f / 5040.0f);
+    q = q * r + 1.0f / 720.0f;
+    q = q * r + 1.0f / 120.0f;
+    q = q * r + 1.0f / 24.0f;
+    q = q * r + 1.0f / 6.0f;
+    q = q * r + 0.5f;
+    const V4 p = 1.0f + (r + (r * r) * q);
+    I4 tb;
+    std::memcpy(&tb, &t, sizeof tb);
+    const I4 n = tb - 0x4b400000;   // the bits of magic
+    const I4 n1 = n >> 1, n2 = n - n1;
+    const I4 b1 = (n1 + 127) << 23, b2 = (n2 + 127) << 23;
+    V4 s1, s2;
+    std::memcpy(&s1, &b1, sizeof s1);
+    std::memcpy(&s2, &b2, sizeof s2);
+    V4 out = (p * s1) * s2;
     const I4 nan = x != x;
     if (nan[0] | nan[1] | nan[2] | nan[3]) out = nan ? x : out;
     return out;
@@ -113,27 +101,49 @@ inline V4 exp4(V4 x)
 // smallest normal one (their terms in the sums are below any rounding).
 inline V4 log4_any(V4 x) { return log4(x > FLT_MIN ? x : splat(FLT_MIN)); }
 
-// Four float64 lanes, added in a fixed order at the end.
+// Sixteen float64 lanes: lane k takes the words k, k+16, ... in order,
+// and the lanes are added pairwise at the end, a fixed order that no
+// vector width changes.
 struct Acc {
-    D2 lo{}, hi{};        // lane k: words k, k+4, ... of the vector loop
-    double lane[4] = {};  // the words of the tail, by the same lanes
-    void add(D4 v)
+    D2 v[8] = {};   // lanes 2m and 2m+1 in v[m]
+    // The words 4q .. 4q+3 of a sixteen.
+    void add(int q, D4 x)
     {
-        lo += v.lo;
-        hi += v.hi;
+        v[2 * q] += x.lo;
+        v[2 * q + 1] += x.hi;
     }
-    void add_scalar(int32_t i, double v) { lane[i & 3] += v; }
-    // Takes over the four lanes of an eight-word kernel.
-    void set(const double* l)
-    {
-        lo = D2{l[0], l[1]};
-        hi = D2{l[2], l[3]};
-    }
+    void add_scalar(int32_t i, double x) { v[(i & 15) >> 1][i & 1] += x; }
+    // Takes over the lanes of a wider kernel.
+    void set(const double* l) { std::memcpy(v, l, sizeof v); }
     double total() const
     {
-        const double l0 = lo[0] + lane[0], l1 = lo[1] + lane[1], l2 = hi[0] + lane[2], l3 = hi[1] + lane[3];
-        return (l0 + l1) + (l2 + l3);
+        double l[16];
+        std::memcpy(l, v, sizeof l);
+        for (int w = 8; w >= 1; w /= 2)
+            for (int k = 0; k < w; ++k) l[k] = l[2 * k] + l[2 * k + 1];
+        return l[0];
     }
+};
+
+// body(i, q) on the words from i (a multiple of 16) four at a time, q the
+// quarter of their sixteen: whole sixteens first, so that the lanes stay
+// in registers. Returns where the four-word steps end.
+template <class Body>
+inline int32_t quads(int32_t i, int32_t n, Body&& body)
+{
+    for (; i + 16 <= n; i += 16) {
+        body(i, 0);
+        body(i + 4, 1);
+        body(i + 8, 2);
+        body(i + 12, 3);
+    }
+    for (; i + 4 <= n; i += 4) body(i, int((i >> 2) & 3));
+    return i;
+}
+
+// Where the wide kernels leave their lanes.
+struct Lanes {
+    double l[16] = {};
 };
 
 } // namespace
@@ -153,7 +163,7 @@ float me_log(float x) { return log4_any(splat(x))[0]; }
 
 void me_exp_n(float* x, int32_t n)
 {
-    int32_t i = 0;
+    int32_t i = g_width == 16 ? mex_exp_n(x, n) : g_width == 8 ? mew_exp_n(x, n) : 0;
     for (; i + 4 <= n; i += 4) lanes::store(x + i, exp4(lanes::load(x + i)));
     for (; i < n; ++i) x[i] = me_exp(x[i]);
 }
@@ -168,8 +178,7 @@ void me_log_n(float* x, int32_t n)
 double me_sum(const float* x, int32_t n)
 {
     Acc s;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) s.add(widen(lanes::load(x + i)));
+    int32_t i = quads(0, n, [&](int32_t j, int q) { s.add(q, widen(lanes::load(x + j))); });
     for (; i < n; ++i) s.add_scalar(i, x[i]);
     return s.total();
 }
@@ -177,80 +186,57 @@ double me_sum(const float* x, int32_t n)
 double me_dot(const float* x, const float* y, int32_t n)
 {
     Acc s;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) s.add(widen(lanes::load(x + i)) * widen(lanes::load(y + i)));
+    int32_t i = quads(0, n, [&](int32_t j, int q) { s.add(q, widen(lanes::load(x + j)) * widen(lanes::load(y + j))); });
     for (; i < n; ++i) s.add_scalar(i, double(x[i]) * double(y[i]));
     return s.total();
 }
 
-double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
+namespace {
+
+// The three residuals: form 0 v = a - d, 1 v = (a - d)*w, 2 v = wi*((a - d)*w).
+template <int Form>
+double residual_form(float* r, const float* a, const float* d, const float* w, float wi, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
     if (g_width > 4) {
-        double l4[4] = {};
-        i = g_width == 16 ? mex_residual(r, a, d, nullptr, 1.0f, 0, n, k, l4)
-                          : mew_residual(r, a, d, nullptr, 1.0f, 0, n, k, l4);
-        s.set(l4);
+        Lanes l;
+        i = g_width == 16 ? mex_residual(r, a, d, w, wi, Form, n, k, l.l) : mew_residual(r, a, d, w, wi, Form, n, k, l.l);
+        s.set(l.l);
     }
-    for (; i + 4 <= n; i += 4) {
-        const V4 v = lanes::load(a + i) - lanes::load(d + i);
-        if (r) lanes::store(r + i, k * v);
-        const D4 w = widen(v);
-        s.add(w * w);
-    }
+    i = quads(i, n, [&](int32_t j, int q) {
+        V4 v = lanes::load(a + j) - lanes::load(d + j);
+        if (Form > 0) v = v * lanes::load(w + j);
+        if (Form > 1) v = wi * v;
+        if (r) lanes::store(r + j, k * v);
+        const D4 x = widen(v);
+        s.add(q, x * x);
+    });
     for (; i < n; ++i) {
-        const float v = a[i] - d[i];
+        float v = a[i] - d[i];
+        if (Form > 0) v = v * w[i];
+        if (Form > 1) v = wi * v;
         if (r) r[i] = k * v;
         s.add_scalar(i, double(v) * double(v));
     }
     return s.total();
+}
+
+} // namespace
+
+double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
+{
+    return residual_form<0>(r, a, d, nullptr, 1.0f, n, k);
 }
 
 double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n, float k)
 {
-    Acc s;
-    int32_t i = 0;
-    if (g_width > 4) {
-        double l4[4] = {};
-        i = g_width == 16 ? mex_residual(r, a, d, w, 1.0f, 1, n, k, l4) : mew_residual(r, a, d, w, 1.0f, 1, n, k, l4);
-        s.set(l4);
-    }
-    for (; i + 4 <= n; i += 4) {
-        const V4 v = (lanes::load(a + i) - lanes::load(d + i)) * lanes::load(w + i);
-        if (r) lanes::store(r + i, k * v);
-        const D4 x = widen(v);
-        s.add(x * x);
-    }
-    for (; i < n; ++i) {
-        const float v = (a[i] - d[i]) * w[i];
-        if (r) r[i] = k * v;
-        s.add_scalar(i, double(v) * double(v));
-    }
-    return s.total();
+    return residual_form<1>(r, a, d, w, 1.0f, n, k);
 }
 
 double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n, float k)
 {
-    Acc s;
-    int32_t i = 0;
-    if (g_width > 4) {
-        double l4[4] = {};
-        i = g_width == 16 ? mex_residual(r, a, d, w, wi, 2, n, k, l4) : mew_residual(r, a, d, w, wi, 2, n, k, l4);
-        s.set(l4);
-    }
-    for (; i + 4 <= n; i += 4) {
-        const V4 v = wi * ((lanes::load(a + i) - lanes::load(d + i)) * lanes::load(w + i));
-        if (r) lanes::store(r + i, k * v);
-        const D4 x = widen(v);
-        s.add(x * x);
-    }
-    for (; i < n; ++i) {
-        const float v = wi * ((a[i] - d[i]) * w[i]);
-        if (r) r[i] = k * v;
-        s.add_scalar(i, double(v) * double(v));
-    }
-    return s.total();
+    return residual_form<2>(r, a, d, w, wi, n, k);
 }
 
 float me_entropy(const float* x, float norm, int32_t n, float* grad)
@@ -262,18 +248,17 @@ float me_entropy(const float* x, float norm, int32_t n, float* grad)
     }
     // -sum p ln p = (ln(norm)*sum x - sum x ln x)/norm over x > 0.
     Acc xl, pos;
-    int32_t i = 0;
     const V4 zero = splat(0.0f), one = splat(1.0f);
-    for (; i + 4 <= n; i += 4) {
-        const V4 v = lanes::load(x + i);
+    int32_t i = quads(0, n, [&](int32_t j, int q) {
+        const V4 v = lanes::load(x + j);
         const I4 in = v > 0.0f;
         const V4 safe = in ? v : one;
         const V4 l = log4_any(safe);
-        if (grad) lanes::store(grad + i, l);
+        if (grad) lanes::store(grad + j, l);
         const V4 kept = in ? v : zero;
-        xl.add(widen(kept * l));
-        pos.add(widen(kept));
-    }
+        xl.add(q, widen(kept * l));
+        pos.add(q, widen(kept));
+    });
     for (; i < n; ++i) {
         if (!(x[i] > 0)) {
             if (grad) grad[i] = 0;
@@ -287,15 +272,17 @@ float me_entropy(const float* x, float norm, int32_t n, float* grad)
     const double ln_norm = std::log(double(norm));
     const float ent = float((ln_norm * pos.total() - xl.total()) / norm);
     if (grad) {
-        // grad := (ln(norm) - S - ln x)/norm where x > 0.
+        // grad := (ln(norm) - S - ln x)/norm where x > 0, the division
+        // taken as a product with 1/norm.
         const float c0 = float(ln_norm - double(ent));
+        const float inv = 1.0f / norm;
         i = 0;
         for (; i + 4 <= n; i += 4) {
             const V4 v = lanes::load(x + i);
-            const V4 g = (c0 - lanes::load(grad + i)) / norm;
+            const V4 g = (c0 - lanes::load(grad + i)) * inv;
             lanes::store(grad + i, v > 0.0f ? g : zero);
         }
-        for (; i < n; ++i) grad[i] = x[i] > 0 ? (c0 - grad[i]) / norm : 0.0f;
+        for (; i < n; ++i) grad[i] = x[i] > 0 ? (c0 - grad[i]) * inv : 0.0f;
     }
     return ent;
 }
@@ -307,19 +294,19 @@ double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
     if (g_width > 4) {
-        double l4[4] = {}, s4[4] = {};
-        i = g_width == 16 ? mex_blend_xlogx(g, f, t, a, n, l4, s4) : mew_blend_xlogx(g, f, t, a, n, l4, s4);
-        xl.set(l4);
-        s.set(s4);
+        Lanes l, ls;
+        i = g_width == 16 ? mex_blend_xlogx(g, f, t, a, n, l.l, ls.l) : mew_blend_xlogx(g, f, t, a, n, l.l, ls.l);
+        xl.set(l.l);
+        s.set(ls.l);
     }
-    for (; i + 4 <= n; i += 4) {
-        V4 v = b * lanes::load(f + i) + a * lanes::load(t + i);
+    i = quads(i, n, [&](int32_t j, int q) {
+        V4 v = b * lanes::load(f + j) + a * lanes::load(t + j);
         v = v > 0.0f ? v : zero;
-        lanes::store(g + i, v);
+        lanes::store(g + j, v);
         const V4 l = log4_any(v > 0.0f ? v : one);
-        xl.add(widen(v * l));
-        s.add(widen(v));
-    }
+        xl.add(q, widen(v * l));
+        s.add(q, widen(v));
+    });
     for (; i < n; ++i) {
         float v = b * f[i] + a * t[i];
         v = v > 0.0f ? v : 0.0f;
@@ -380,26 +367,26 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
     if (g_width > 4) {
-        double s4[4] = {}, l4[4] = {}, p4[4] = {}, c4[4] = {};
-        i = g_width == 16 ? mex_entropy_logs(f, gc, n, grad, s4, l4, p4, c4)
-                          : mew_entropy_logs(f, gc, n, grad, s4, l4, p4, c4);
-        sum.set(s4);
-        xl.set(l4);
-        pos.set(p4);
-        cc.set(c4);
+        Lanes s, l, p, c;
+        i = g_width == 16 ? mex_entropy_logs(f, gc, n, grad, s.l, l.l, p.l, c.l)
+                          : mew_entropy_logs(f, gc, n, grad, s.l, l.l, p.l, c.l);
+        sum.set(s.l);
+        xl.set(l.l);
+        pos.set(p.l);
+        cc.set(c.l);
     }
-    for (; i + 4 <= n; i += 4) {
-        const V4 v = lanes::load(f + i);
-        sum.add(widen(v));
+    i = quads(i, n, [&](int32_t j, int q) {
+        const V4 v = lanes::load(f + j);
+        sum.add(q, widen(v));
         const I4 in = v > 0.0f;
         const V4 l = log4_any(in ? v : one);
-        lanes::store(grad + i, l);
+        lanes::store(grad + j, l);
         const V4 kept = in ? v : zero;
-        xl.add(widen(kept * l));
-        pos.add(widen(kept));
-        const D4 g = widen(lanes::load(gc + i));
-        cc.add(g * g);
-    }
+        xl.add(q, widen(kept * l));
+        pos.add(q, widen(kept));
+        const D4 g = widen(lanes::load(gc + j));
+        cc.add(q, g * g);
+    });
     for (; i < n; ++i) {
         sum.add_scalar(i, f[i]);
         cc.add_scalar(i, double(gc[i]) * double(gc[i]));
@@ -420,6 +407,7 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     // the norm is not above 0), and its products.
     Acc ab, bb;
     float c0 = 0;
+    const float inv = norm > 0 ? 1.0f / norm : 0.0f;   // the gradient's division, as a product
     const bool live = norm > 0;
     if (live) {
         const double ln_norm = std::log(double(norm));
@@ -430,26 +418,26 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     }
     i = 0;
     if (g_width > 4) {
-        double a4[4] = {}, b4[4] = {};
-        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, norm, live, n, grad, a4, b4)
-                          : mew_entropy_grad(f, gc, c0, norm, live, n, grad, a4, b4);
-        ab.set(a4);
-        bb.set(b4);
+        Lanes a, b;
+        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, norm, live, n, grad, a.l, b.l)
+                          : mew_entropy_grad(f, gc, c0, norm, live, n, grad, a.l, b.l);
+        ab.set(a.l);
+        bb.set(b.l);
     }
-    for (; i + 4 <= n; i += 4) {
-        const V4 v = lanes::load(f + i);
+    i = quads(i, n, [&](int32_t j, int q) {
+        const V4 v = lanes::load(f + j);
         V4 g = zero;
         if (live) {
-            g = (c0 - lanes::load(grad + i)) / norm;
+            g = (c0 - lanes::load(grad + j)) * inv;
             g = v > 0.0f ? g : zero;
         }
-        lanes::store(grad + i, g);
+        lanes::store(grad + j, g);
         const D4 gd = widen(g);
-        ab.add(gd * widen(lanes::load(gc + i)));
-        bb.add(gd * gd);
-    }
+        ab.add(q, gd * widen(lanes::load(gc + j)));
+        bb.add(q, gd * gd);
+    });
     for (; i < n; ++i) {
-        const float g = live && f[i] > 0 ? (c0 - grad[i]) / norm : 0.0f;
+        const float g = live && f[i] > 0 ? (c0 - grad[i]) * inv : 0.0f;
         grad[i] = g;
         ab.add_scalar(i, double(g) * double(gc[i]));
         bb.add_scalar(i, double(g) * double(g));

@@ -1,13 +1,13 @@
 // The elementwise work of the MaxEnt iteration over whole slots, fused so
 // that each slot is read as few times as possible, on four-float vectors.
 //
-// Sums and dot products accumulate in float64 in four lanes (lane k takes
-// the words k, k+4, ...) added together at the end: a fixed order, so the
-// results are the same on every run and machine. The terms x*ln(x) are
-// float32 products added in float64. The logarithm is a float32 one (at
-// most 3 units in the last place; values below the smallest normal float
-// count as it); the exponential is computed in float64 and rounded to
-// float32.
+// Sums and dot products accumulate in float64 in sixteen lanes (lane k
+// takes the words k, k+16, ...) added pairwise at the end: a fixed order,
+// so the results are the same on every run and machine and at every
+// vector width. The terms x*ln(x) are float32 products added in float64.
+// The logarithm is a float32 one (at most 3 units in the last place;
+// values below the smallest normal float count as it); so is the
+// exponential (less than 1.03 units in the last place).
 #pragma once
 #include <cstdint>
 
@@ -19,7 +19,7 @@ bool me_width_available(int words);
 bool me_use_width(int words);
 int me_width();
 
-// exp(x) rounded to float32.
+// exp(x) in float32.
 float me_exp(float x);
 // ln(x) for x > 0, float32.
 float me_log(float x);
@@ -40,7 +40,7 @@ double me_residual_row(float* r, const float* a, const float* d, const float* w,
 
 // S = -sum p*ln(p) over p = x(i)/norm > 0, accumulated in float64 and
 // rounded once; 0 when norm is not above 0. With grad, grad(i) :=
-// (-ln(p) - S)/norm where p > 0, else 0.
+// (-ln(p) - S)*(1/norm) where p > 0, else 0.
 float me_entropy(const float* x, float norm, int32_t n, float* grad);
 
 // The image statistics of an iteration in two passes over f and gc:

@@ -1,7 +1,7 @@
 // Built with AVX2 code generation on x86-64 (see CMakeLists.txt); only
 // called when the processor has it. The arithmetic is that of the four-word
 // kernels in maxent_math.cpp on twice the lanes: no fused multiply-add, the
-// same constants, the same order of the sums. Where it differs the results
+// same constants, the same sixteen summing lanes. Where it differs the results
 // do not: the logarithm of the words that are not above 0 is taken and
 // multiplied by 0 instead of being left out (see log8_any).
 // This file includes no library header with inline code that could be
@@ -20,7 +20,6 @@ namespace {
 typedef float V8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef double D4 __attribute__((vector_size(32)));
-typedef int64_t L4 __attribute__((vector_size(32)));
 
 struct D8 {
     D4 lo, hi;   // words 0..3 and 4..7
@@ -34,34 +33,27 @@ inline V8 ld(const float* p)
 }
 inline void st(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 inline V8 splat(float f) { return V8{f, f, f, f, f, f, f, f}; }
-// The conversions through the intrinsics: the generic forms come out as
+// The conversion through the intrinsics: the generic form comes out as
 // pairs of two-lane conversions.
 inline D8 widen(V8 v)
 {
     const __m256 m = (__m256)v;
     return {(D4)_mm256_cvtps_pd(_mm256_castps256_ps128(m)), (D4)_mm256_cvtps_pd(_mm256_extractf128_ps(m, 1))};
 }
-inline V8 narrow(D8 d)
-{
-    const __m128 lo = _mm256_cvtpd_ps((__m256d)d.lo), hi = _mm256_cvtpd_ps((__m256d)d.hi);
-    return (V8)_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
-}
 inline D8 operator*(D8 a, D8 b) { return {a.lo * b.lo, a.hi * b.hi}; }
 
-// Four lanes, fed four words at a time as the narrow loops feed theirs.
+// The sixteen summing lanes: lane k takes the words k, k+16, ... in order.
+// The loops below take sixteen words as two halves h = 0, 1 of eight.
 struct Acc {
-    D4 v;
+    D4 v[4];   // lanes 4q .. 4q+3 in v[q]
     double* out;
-    explicit Acc(double* o) : v(D4{o[0], o[1], o[2], o[3]}), out(o) {}
-    void add(D8 x)
+    explicit Acc(double* o) : out(o) { std::memcpy(v, o, sizeof v); }
+    void add(int h, D8 x)
     {
-        v += x.lo;
-        v += x.hi;
+        v[2 * h] += x.lo;
+        v[2 * h + 1] += x.hi;
     }
-    ~Acc()
-    {
-        for (int k = 0; k < 4; ++k) out[k] = v[k];
-    }
+    ~Acc() { std::memcpy(out, v, sizeof v); }
 };
 
 inline V8 log8(V8 x)
@@ -97,45 +89,39 @@ inline V8 log8_any(V8 x) { return log8((V8)_mm256_max_ps((__m256)x, _mm256_set1_
 // v > 0 ? v : 0 (NaN gives 0), in one instruction.
 inline V8 positive_part(V8 v) { return (V8)_mm256_max_ps((__m256)v, _mm256_setzero_ps()); }
 
-inline D4 exp4d(D4 xd)
-{
-    xd = xd < 89.0 ? xd : 89.0;
-    xd = xd > -104.0 ? xd : -104.0;
-    const double magic = 6755399441055744.0;
-    const D4 t = xd * 1.4426950408889634 + magic;
-    const D4 nd = t - magic;
-    const double ln2_hi = 0.6931471803691238, ln2_lo = 1.9082149292705877e-10;
-    const D4 r = (xd - nd * ln2_hi) - nd * ln2_lo;
-    D4 p = D4{} + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    L4 tb, mb;
-    std::memcpy(&tb, &t, sizeof tb);
-    const D4 md = D4{} + magic;
-    std::memcpy(&mb, &md, sizeof mb);
-    const L4 scale_bits = (tb - mb + 1023) << 52;
-    D4 scale;
-    std::memcpy(&scale, &scale_bits, sizeof scale);
-    return p * scale;
-}
-
+// The exponential of the four-word kernels (see exp4 there).
 inline V8 exp8(V8 x)
 {
-    const D8 xd = widen(x);
-    V8 out = narrow({exp4d(xd.lo), exp4d(xd.hi)});
+    const __m256 hi = _mm256_min_ps((__m256)x, _mm256_set1_ps(89.0f));
+    const V8 c = (V8)_mm256_max_ps(hi, _mm256_set1_ps(-104.0f));
+    const float magic = 12582912.0f;
+    const V8 t = c * 1.44269504f + magic;
+    const V8 nf = t - magic;
+    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
+    const V8 r = (c - nf * ln2_hi) - nf * ln2_lo;
+    V8 q = splat(1.0f / 5040.0f);
+    q = q * r + 1.0f / 720.0f;
+    q = q * r + 1.0f / 120.0f;
+    q = q * r + 1.0f / 24.0f;
+    q = q * r + 1.0f / 6.0f;
+    q = q * r + 0.5f;
+    const V8 p = 1.0f + (r + (r * r) * q);
+    I8 tb;
+    std::memcpy(&tb, &t, sizeof tb);
+    const I8 n = tb - 0x4b400000;
+    const I8 n1 = n >> 1, n2 = n - n1;
+    const I8 b1 = (n1 + 127) << 23, b2 = (n2 + 127) << 23;
+    V8 s1, s2;
+    std::memcpy(&s1, &b1, sizeof s1);
+    std::memcpy(&s2, &b2, sizeof s2);
+    V8 out = (p * s1) * s2;
+    // NaN stays NaN (the clamps turned it into a number).
     const I8 nan = x != x;
     if (_mm256_movemask_ps((__m256)nan)) out = nan ? x : out;
     return out;
 }
 
-inline int32_t whole(int32_t n) { return n > 0 ? n & ~7 : 0; }
+inline int32_t whole(int32_t n) { return n > 0 ? n & ~15 : 0; }
 
 } // namespace
 
@@ -146,109 +132,126 @@ bool mew_available()
     return __builtin_cpu_supports("avx2");
 }
 
+int32_t mew_exp_n(float* x, int32_t n)
+{
+    const int32_t n16 = whole(n);
+    for (int32_t i = 0; i < n16; i += 8) st(x + i, exp8(ld(x + i)));
+    return n16;
+}
+
 int32_t mew_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
                      float k, double* ss)
 {
-    const int32_t n8 = whole(n);
+    const int32_t n16 = whole(n);
     Acc acc(ss);
-    for (int32_t i = 0; i < n8; i += 8) {
-        V8 v = ld(a + i) - ld(d + i);
-        if (form > 0) v = v * ld(w + i);
-        if (form > 1) v = wi * v;
-        if (r) st(r + i, k * v);
-        const D8 x = widen(v);
-        acc.add(x * x);
-    }
-    return n8;
+    for (int32_t i0 = 0; i0 < n16; i0 += 16)
+        for (int h = 0; h < 2; ++h) {
+            const int32_t i = i0 + 8 * h;
+            V8 v = ld(a + i) - ld(d + i);
+            if (form > 0) v = v * ld(w + i);
+            if (form > 1) v = wi * v;
+            if (r) st(r + i, k * v);
+            const D8 x = widen(v);
+            acc.add(h, x * x);
+        }
+    return n16;
 }
 
 int32_t mew_blend_positive(float* out, const float* x, const float* y, float a, int32_t n)
 {
-    const int32_t n8 = whole(n);
+    const int32_t n16 = whole(n);
     const float b = 1.0f - a;
-    for (int32_t i = 0; i < n8; i += 8) st(out + i, positive_part(b * ld(x + i) + a * ld(y + i)));
-    return n8;
+    for (int32_t i = 0; i < n16; i += 8) st(out + i, positive_part(b * ld(x + i) + a * ld(y + i)));
+    return n16;
 }
 
 int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s)
 {
-    const int32_t n8 = whole(n);
+    const int32_t n16 = whole(n);
     Acc axl(xl), as(s);
     const float b = 1.0f - a;
-    for (int32_t i = 0; i < n8; i += 8) {
-        const V8 v = positive_part(b * ld(f + i) + a * ld(t + i));
-        st(g + i, v);
-        // Where v is 0 the narrow loop takes ln(1) = 0: either way v*l is 0.
-        axl.add(widen(v * log8_any(v)));
-        as.add(widen(v));
-    }
-    return n8;
+    for (int32_t i0 = 0; i0 < n16; i0 += 16)
+        for (int h = 0; h < 2; ++h) {
+            const int32_t i = i0 + 8 * h;
+            const V8 v = positive_part(b * ld(f + i) + a * ld(t + i));
+            st(g + i, v);
+            // Where v is 0 the narrow loop takes ln(1) = 0: either way v*l is 0.
+            axl.add(h, widen(v * log8_any(v)));
+            as.add(h, widen(v));
+        }
+    return n16;
 }
 
 int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
                          double* pos, double* cc)
 {
-    const int32_t n8 = whole(n);
+    const int32_t n16 = whole(n);
     // Where no word is negative or NaN and the lanes start at +0, the sum
     // of the positive words is the sum of all, bit for bit (the lanes never
     // become -0, and adding +0 or -0 to them changes nothing), so it is
     // taken from there; otherwise a second loop adds them.
-    const double zeros[4] = {};
+    const double zeros[16] = {};
     const bool zero_start = std::memcmp(sum, zeros, sizeof zeros) == 0 && std::memcmp(pos, zeros, sizeof zeros) == 0;
     int other = 0;
     {
         Acc asum(sum), axl(xl), acc(cc);
         const V8 zero = splat(0.0f);
-        for (int32_t i = 0; i < n8; i += 8) {
-            const V8 v = ld(f + i);
-            asum.add(widen(v));
-            other |= _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, (__m256)zero, _CMP_NGE_UQ));
-            // Where v is not above 0 the logarithm stored here is not the
-            // narrow loop's 0, but the gradient pass replaces it by 0 there
-            // without reading it, and kept*l is 0 either way.
-            const V8 l = log8_any(v);
-            st(grad + i, l);
-            const V8 kept = positive_part(v);
-            axl.add(widen(kept * l));
-            const D8 g = widen(ld(gc + i));
-            acc.add(g * g);
-        }
+        for (int32_t i0 = 0; i0 < n16; i0 += 16)
+            for (int h = 0; h < 2; ++h) {
+                const int32_t i = i0 + 8 * h;
+                const V8 v = ld(f + i);
+                asum.add(h, widen(v));
+                other |= _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, (__m256)zero, _CMP_NGE_UQ));
+                // Where v is not above 0 the logarithm stored here is not the
+                // narrow loop's 0, but the gradient pass replaces it by 0 there
+                // without reading it, and kept*l is 0 either way.
+                const V8 l = log8_any(v);
+                st(grad + i, l);
+                const V8 kept = positive_part(v);
+                axl.add(h, widen(kept * l));
+                const D8 g = widen(ld(gc + i));
+                acc.add(h, g * g);
+            }
     }
     if (!other && zero_start) {
-        std::memcpy(pos, sum, 4 * sizeof(double));
+        std::memcpy(pos, sum, 16 * sizeof(double));
     } else {
         Acc apos(pos);
-        for (int32_t i = 0; i < n8; i += 8) apos.add(widen(positive_part(ld(f + i))));
+        for (int32_t i0 = 0; i0 < n16; i0 += 16)
+            for (int h = 0; h < 2; ++h) apos.add(h, widen(positive_part(ld(f + i0 + 8 * h))));
     }
-    return n8;
+    return n16;
 }
 
 int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float norm, bool live, int32_t n, float* grad,
                          double* ab, double* bb)
 {
-    const int32_t n8 = whole(n);
+    const int32_t n16 = whole(n);
     Acc aab(ab), abb(bb);
     const V8 zero = splat(0.0f);
-    for (int32_t i = 0; i < n8; i += 8) {
-        const V8 v = ld(f + i);
-        V8 g = zero;
-        if (live) {
-            g = (c0 - ld(grad + i)) / norm;
-            g = v > 0.0f ? g : zero;
+    const float inv = live ? 1.0f / norm : 0.0f;
+    for (int32_t i0 = 0; i0 < n16; i0 += 16)
+        for (int h = 0; h < 2; ++h) {
+            const int32_t i = i0 + 8 * h;
+            const V8 v = ld(f + i);
+            V8 g = zero;
+            if (live) {
+                g = (c0 - ld(grad + i)) * inv;
+                g = v > 0.0f ? g : zero;
+            }
+            st(grad + i, g);
+            const D8 gd = widen(g);
+            aab.add(h, gd * widen(ld(gc + i)));
+            abb.add(h, gd * gd);
         }
-        st(grad + i, g);
-        const D8 gd = widen(g);
-        aab.add(gd * widen(ld(gc + i)));
-        abb.add(gd * gd);
-    }
-    return n8;
+    return n16;
 }
 
 int32_t mew_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,
                            bool wu, float w, int32_t n)
 {
-    const int32_t n8 = whole(n);
-    for (int32_t i = 0; i < n8; i += 8) {
+    const int32_t n16 = whole(n);
+    for (int32_t i = 0; i < n16; i += 8) {
         const V8 v = ms - k * ld(x + i);
         const V8 lin = (v + 1.0f - explim) * explim_exp;
         const V8 e = exp8(v < explim ? v : splat(0.0f));
@@ -256,12 +259,13 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
         if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
         st(x + i, t);
     }
-    return n8;
+    return n16;
 }
 
 #else
 
 bool mew_available() { return false; }
+int32_t mew_exp_n(float*, int32_t) { return 0; }
 int32_t mew_residual(float*, const float*, const float*, const float*, float, int, int32_t, float, double*)
 {
     return 0;

@@ -1,14 +1,16 @@
 // Eight-word versions of the hottest MaxEnt kernels, for processors with
 // AVX2, and sixteen-word ones for processors with AVX-512 (F, DQ, VL),
 // chosen at run time. Each does the words [0, m) with m the largest
-// multiple of 8 (16) not above n, returns m, and adds into the given four
+// multiple of 16 not above n, returns m, and adds into the given sixteen
 // float64 lanes exactly as the four-word loops of maxent_math.cpp would
-// (lane k takes the words k, k+4, ... in order): they give the same bits.
-// The caller finishes the words from m on.
+// (lane k takes the words k, k+16, ... in order): they give the same bits.
+// The caller finishes the words from m on. The *_exp_n are the exponential
+// of me_exp on those words, in place.
 #pragma once
 #include <cstdint>
 
 bool mew_available();
+int32_t mew_exp_n(float* x, int32_t n);
 int32_t mew_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
                      float k, double* ss);
 int32_t mew_blend_positive(float* out, const float* x, const float* y, float a, int32_t n);
@@ -21,6 +23,7 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
                            bool wu, float w, int32_t n);
 
 bool mex_available();
+int32_t mex_exp_n(float* x, int32_t n);
 // The residual v of me_residual (form 0), me_residual_weighted (1) or
 // me_residual_row (2), r := k*v unless r is null, v*v into the lanes ss.
 int32_t mex_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
@@ -33,7 +36,3 @@ int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float norm, 
                          double* ab, double* bb);
 int32_t mex_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,
                            bool wu, float w, int32_t n);
-// exp rounded to float32 on the words [0, n & ~15), in place: with fast the
-// way the kernels above take it, else the four-word kernels' way (the two
-// give the same bits; this is how a test checks it).
-void mex_exp_n(float* x, int32_t n, bool fast);

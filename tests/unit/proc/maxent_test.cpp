@@ -20,7 +20,6 @@
 #include "lang/profile.hpp"
 #include "proc/maxent.hpp"
 #include "proc/maxent_math.hpp"
-#include "proc/maxent_math_wide.hpp"
 #include "proc/processing.hpp"
 
 namespace {
@@ -432,7 +431,7 @@ TEST(MaxEntMath, LogIsAccurateOverTheFloatRange)
     EXPECT_EQ(me_log(1e-40f), me_log(FLT_MIN));
 }
 
-TEST(MaxEntMath, ExpIsFloat64RoundedToFloat32)
+TEST(MaxEntMath, ExpIsWithinAUnitOfTheExactValue)
 {
     int64_t worst = 0;
     std::vector<float> xs;
@@ -442,19 +441,26 @@ TEST(MaxEntMath, ExpIsFloat64RoundedToFloat32)
     for (size_t i = 0; i < xs.size(); ++i) {
         const float want = float(std::exp(double(xs[i])));
         if (std::isinf(want) || want == 0) {
-            EXPECT_EQ(got[i], want) << xs[i];
+            // Beyond the float range: infinite, or within the smallest
+            // subnormal of 0.
+            if (std::isinf(want))
+                EXPECT_EQ(got[i], want) << xs[i];
+            else
+                EXPECT_LE(got[i], std::ldexp(1.0f, -149)) << xs[i];
             continue;
         }
         worst = std::max(worst, ulps(got[i], want));
     }
     EXPECT_LE(worst, 1);
     EXPECT_EQ(me_exp(0.0f), 1.0f);
+    EXPECT_EQ(me_exp(-INFINITY), 0.0f);
+    EXPECT_EQ(me_exp(INFINITY), INFINITY);
     EXPECT_TRUE(std::isnan(me_exp(NAN)));
 }
 
 TEST(MaxEntMath, FusedKernelsMatchPlainSums)
 {
-    // Sums in four lanes against a plain float64 sum, a length that leaves
+    // Sums in sixteen lanes against a plain float64 sum, a length that leaves
     // a tail; the blend and its x ln x against a direct loop.
     std::vector<float> f(103), t(103), g(103);
     for (int i = 0; i < 103; ++i) {
@@ -667,15 +673,14 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
     }
 }
 
-// The sixteen-word exponential reaches its float64 value by a shorter way
-// and falls back to the four-word one near halfway points: the float32
-// results must be the same on every input. Floats over the whole clamped
-// range at a stride (about 4.5 million, every exponent and both signs),
-// and the 256 floats around each clamp, the overflow and the subnormal
-// thresholds.
-TEST(MaxEntMath, SixteenWordExponentialGivesTheBitsOfTheFloat64One)
+// Every kernel width gives the exponential of the scalar me_exp: floats
+// over the whole clamped range at a stride (about 4.5 million, every
+// exponent and both signs), the 256 floats around each clamp, the overflow
+// and the subnormal thresholds, and the values beyond. (All 2^32 inputs:
+// orvu_maxent_exp_check, built with the benchmarks.)
+TEST(MaxEntMath, EveryWidthGivesTheScalarExponential)
 {
-    if (!me_width_available(16)) GTEST_SKIP() << "no sixteen-word kernels on this processor";
+    WidestAfter restore;
     std::vector<float> xs;
     auto add_bits = [&xs](uint32_t bits) {
         float x;
@@ -686,7 +691,7 @@ TEST(MaxEntMath, SixteenWordExponentialGivesTheBitsOfTheFloat64One)
     // (0xc2d00000), zeros and subnormals included.
     for (uint32_t bits = 0; bits <= 0x42b20000u; bits += 499u) add_bits(bits);
     for (uint32_t bits = 0x80000000u; bits <= 0xc2d00000u; bits += 499u) add_bits(bits);
-    for (float edge : {89.0f, -104.0f, -87.0f, -87.33654f, 88.72284f, 0.0f}) {
+    for (float edge : {89.0f, -104.0f, -87.0f, -87.33654f, -103.27893f, 88.72284f, 0.0f}) {
         uint32_t b;
         std::memcpy(&b, &edge, 4);
         for (uint32_t d = 0; d < 128; ++d) {
@@ -695,16 +700,18 @@ TEST(MaxEntMath, SixteenWordExponentialGivesTheBitsOfTheFloat64One)
         }
     }
     for (float x : {NAN, INFINITY, -INFINITY, 1e30f, -1e30f}) xs.push_back(x);
-    while (xs.size() % 16) xs.push_back(1.0f);
-    std::vector<float> fast = xs, plain = xs;
-    mex_exp_n(fast.data(), int32_t(fast.size()), true);
-    mex_exp_n(plain.data(), int32_t(plain.size()), false);
-    int64_t differ = 0;
-    for (size_t i = 0; i < xs.size(); ++i)
-        if (!same_bits(fast[i], plain[i]) && differ++ < 10) ADD_FAILURE() << "exp(" << xs[i] << ")";
-    EXPECT_EQ(differ, 0);
-    // The plain one is the four-word kernels' exponential.
-    for (size_t i = 0; i < xs.size(); i += 4099) EXPECT_TRUE(same_bits(plain[i], me_exp(xs[i]))) << xs[i];
+    std::vector<float> alone(xs.size());
+    for (size_t i = 0; i < xs.size(); ++i) alone[i] = me_exp(xs[i]);
+    for (const int words : widths_here()) {
+        SCOPED_TRACE(words);
+        ASSERT_TRUE(me_use_width(words));
+        std::vector<float> got = xs;
+        me_exp_n(got.data(), int32_t(got.size()));
+        int64_t differ = 0;
+        for (size_t i = 0; i < xs.size(); ++i)
+            if (!same_bits(got[i], alone[i]) && differ++ < 10) ADD_FAILURE() << "exp(" << xs[i] << ")";
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 } // namespace
