@@ -47,17 +47,76 @@ void separable_whole(const float* w, float* m, int32_t n1, int32_t n2)
     }
 }
 
+// The words of the response that the operators apply: word 0 is 1 while
+// SUMCONS keeps the first word out of them.
+class OperatorResponse {
+public:
+    OperatorResponse() : w_(filter_buffer()), first_(w_[0])
+    {
+        if (g_maxent.sumcons == 1) w_[0] = 1.0f;
+    }
+    ~OperatorResponse() { w_[0] = first_; }
+    const float* words() const { return w_; }
+
+private:
+    float* w_;
+    float first_;
+};
+
+// The forward operator of one channel before its response: the image
+// transformed (at least as long as the data, so nothing is cut or filled).
+void forward_1d_bare(float* out, const float* image, const MaxEntShape& s)
+{
+    if (out != image) vec_copy(out, image, s.n);
+    fft_real(out, s.l, -1, 1);
+}
+
+// The transposed operator, in place, on a residual that already carries
+// the response (see residual).
+void transpose_1d_after_residual(float* x, const MaxEntShape& s)
+{
+    vec_fill(x + s.d, 0.0f, s.l - s.d);
+    fft_real(x, s.l, 1, -1);
+}
+
+// With one channel in 1D and an image at least as long as the data, the
+// residual pass applies the response of the forward operator (and, for the
+// transpose that follows, of the transposed one) itself: the same
+// products, without two passes of their own.
+bool response_in_residual(const MaxEntShape& s)
+{
+    return s.dim != 2 && s.nch == 1 && s.l >= s.d && g_maxent.filter_on;
+}
+
 // out := A image - d, weighted when the iteration says so, each word times
 // k; returns R.R of the unscaled residual. With keep false only R.R is
-// wanted and out is left holding A image.
+// wanted, and out is left holding A image or, when the response goes into
+// this pass, the transform before it. With keep and the response in this
+// pass, out holds the residual already times the response, ready for
+// transpose_1d_after_residual.
 float residual(float* out, const float* image, float k, bool keep)
 {
     const MaxEntShape& s = g_maxent_shape;
-    maxent_forward(out, image, s.dim);
     const float* d = maxent_slot(4);
-    const float a0 = out[0];
     float* r = keep ? out : nullptr;
     double rr = 0;
+    if (response_in_residual(s)) {
+        forward_1d_bare(out, image, s);
+        const float a0 = out[0];
+        const OperatorResponse resp;
+        const float* w = g_line.weighted ? window_buffer() : nullptr;
+        rr = me_residual_response(r, out, resp.words(), keep, d, w, s.d, k);
+        if (g_line.weighted && g_maxent.sumcons == 1) {
+            // The first word stays unweighted (and outside the response).
+            const float u0 = a0 - d[0];
+            const float r0 = u0 * w[0];
+            if (r) r[0] = k * u0;
+            rr += double(u0) * double(u0) - double(r0) * double(r0);
+        }
+        return float(rr);
+    }
+    maxent_forward(out, image, s.dim);
+    const float a0 = out[0];
     if (!g_line.weighted) {
         rr = me_residual(r, out, d, s.d, k);
     } else if (s.dim == 2) {
@@ -390,7 +449,9 @@ void maxent_iteration(int verbose)
     g_line.weighted = first ? 0 : 1;
     const float two = 2.0f / p.noise2;
     p.chi2 = residual(gc, f, two, true) / p.noise2;
-    if (s.dim == 2 || s.nch == 1) {
+    if (response_in_residual(s)) {
+        transpose_1d_after_residual(gc, s);
+    } else if (s.dim == 2 || s.nch == 1) {
         // One channel reads the data words it overwrites first: the
         // transpose can work in place, without a copy.
         maxent_transpose(gc, gc, s.dim);
@@ -441,6 +502,8 @@ void maxent_iteration(int verbose)
     p.q = p.entropy - p.lambda * p.chi2;
     const float k = p.lambda * ah;
 
+    const bool search = tens != 0 && p.miniter > 0 && (tens == 1 || tens == 2);
+
     // target image t, in the place of gC
     switch (u) {
     case 0: {
@@ -450,7 +513,13 @@ void maxent_iteration(int verbose)
         break;
     }
     case 1:
-        // The Wu correction below is folded into this pass.
+        // The Wu correction below is folded into this pass; so is the step,
+        // when it is the fixed one (gC is then left as it is).
+        if (!search) {
+            me_target_blend(f, gc, p.entropy, k, p.explim, p.explim_exp, ah, h == 1 && !first, wu_weight(n), p.step,
+                            n);
+            return;
+        }
         me_target_limited(gc, f, p.entropy, k, p.explim, p.explim_exp, ah, h == 1 && !first, wu_weight(n), n);
         break;
     case 2:
@@ -489,7 +558,7 @@ void maxent_iteration(int verbose)
     if (h == 1 && !first && u != 1) me_wu(gc, f, wu_weight(n), n);
 
     // step
-    if (tens != 0 && p.miniter > 0 && (tens == 1 || tens == 2)) {
+    if (search) {
         g_line.neg_q = -p.q;
         float xmin = 0, fmin = 0;
         if (tens == 2) {

@@ -193,30 +193,33 @@ double me_dot(const float* x, const float* y, int32_t n)
 
 namespace {
 
-// The three residuals: form 0 v = a - d, 1 v = (a - d)*w, 2 v = wi*((a - d)*w).
+// The three residuals: form 0 v = a - d, 1 v = (a - d)*w, 2 v = wi*((a - d)*w),
+// with a taken as a*resp where resp is given, and r := (k*v)*resp with resp_out.
 template <int Form>
-double residual_form(float* r, const float* a, const float* d, const float* w, float wi, int32_t n, float k)
+double residual_form(float* r, const float* a, const float* resp, bool resp_out, const float* d, const float* w,
+                     float wi, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
     if (g_width > 4) {
         Lanes l;
-        i = g_width == 16 ? mex_residual(r, a, d, w, wi, Form, n, k, l.l) : mew_residual(r, a, d, w, wi, Form, n, k, l.l);
+        i = g_width == 16 ? mex_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, l.l)
+                          : mew_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, l.l);
         s.set(l.l);
     }
     i = quads(i, n, [&](int32_t j, int q) {
-        V4 v = lanes::load(a + j) - lanes::load(d + j);
+        V4 v = (resp ? lanes::load(a + j) * lanes::load(resp + j) : lanes::load(a + j)) - lanes::load(d + j);
         if (Form > 0) v = v * lanes::load(w + j);
         if (Form > 1) v = wi * v;
-        if (r) lanes::store(r + j, k * v);
+        if (r) lanes::store(r + j, resp_out ? (k * v) * lanes::load(resp + j) : k * v);
         const D4 x = widen(v);
         s.add(q, x * x);
     });
     for (; i < n; ++i) {
-        float v = a[i] - d[i];
+        float v = (resp ? a[i] * resp[i] : a[i]) - d[i];
         if (Form > 0) v = v * w[i];
         if (Form > 1) v = wi * v;
-        if (r) r[i] = k * v;
+        if (r) r[i] = resp_out ? (k * v) * resp[i] : k * v;
         s.add_scalar(i, double(v) * double(v));
     }
     return s.total();
@@ -226,17 +229,24 @@ double residual_form(float* r, const float* a, const float* d, const float* w, f
 
 double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
 {
-    return residual_form<0>(r, a, d, nullptr, 1.0f, n, k);
+    return residual_form<0>(r, a, nullptr, false, d, nullptr, 1.0f, n, k);
 }
 
 double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n, float k)
 {
-    return residual_form<1>(r, a, d, w, 1.0f, n, k);
+    return residual_form<1>(r, a, nullptr, false, d, w, 1.0f, n, k);
 }
 
 double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n, float k)
 {
-    return residual_form<2>(r, a, d, w, wi, n, k);
+    return residual_form<2>(r, a, nullptr, false, d, w, wi, n, k);
+}
+
+double me_residual_response(float* r, const float* a, const float* resp, bool resp_out, const float* d,
+                            const float* w, int32_t n, float k)
+{
+    if (w) return residual_form<1>(r, a, resp, resp_out, d, w, 1.0f, n, k);
+    return residual_form<0>(r, a, resp, resp_out, d, nullptr, 1.0f, n, k);
 }
 
 float me_entropy(const float* x, float norm, int32_t n, float* grad)
@@ -446,27 +456,55 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     out.b = bb.total();
 }
 
-void me_target_limited(float* x, const float* f, float s, float k, float explim, float explim_exp, float scale,
-                       bool wu, float w, int32_t n)
+namespace {
+
+void target_pass(float* x, const float* f, float s, float k, float explim, float explim_exp, float scale, bool wu,
+                 float w, float* blend, float step, int32_t n)
 {
     const float ms = -s;
+    const float b = 1.0f - step;
+    const V4 zero = splat(0.0f);
     int32_t i = 0;
     if (g_width == 16)
-        i = mex_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, n);
+        i = mex_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, blend, step, n);
     else if (g_width == 8)
-        i = mew_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, n);
+        i = mew_target_limited(x, f, ms, k, explim, explim_exp, scale, wu, w, blend, step, n);
     for (; i + 4 <= n; i += 4) {
         const V4 v = ms - k * lanes::load(x + i);
         const V4 lin = (v + 1.0f - explim) * explim_exp;
         const V4 e = exp4(v < explim ? v : splat(0.0f));
         V4 t = (v < explim ? e : lin) * scale;
         if (wu) t = (w * lanes::load(f + i) + 1.0f) * t / (w * t + 1.0f);
-        lanes::store(x + i, t);
+        if (blend) {
+            const V4 u = b * lanes::load(blend + i) + step * t;
+            lanes::store(blend + i, u > 0.0f ? u : zero);
+        } else {
+            lanes::store(x + i, t);
+        }
     }
     for (; i < n; ++i) {
         const float v = ms - k * x[i];
         float t = (v < explim ? me_exp(v) : (v + 1.0f - explim) * explim_exp) * scale;
         if (wu) t = (w * f[i] + 1.0f) * t / (w * t + 1.0f);
-        x[i] = t;
+        if (blend) {
+            const float u = b * blend[i] + step * t;
+            blend[i] = u > 0.0f ? u : 0.0f;
+        } else {
+            x[i] = t;
+        }
     }
+}
+
+} // namespace
+
+void me_target_limited(float* x, const float* f, float s, float k, float explim, float explim_exp, float scale,
+                       bool wu, float w, int32_t n)
+{
+    target_pass(x, f, s, k, explim, explim_exp, scale, wu, w, nullptr, 0.0f, n);
+}
+
+void me_target_blend(float* f, float* x, float s, float k, float explim, float explim_exp, float scale, bool wu,
+                     float w, float step, int32_t n)
+{
+    target_pass(x, f, s, k, explim, explim_exp, scale, wu, w, f, step, n);
 }

@@ -37,6 +37,11 @@ double me_residual(float* r, const float* a, const float* d, int32_t n, float k 
 double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n, float k = 1.0f);
 double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n,
                        float k = 1.0f);
+// The same (w may be null) after a := a*resp, the response of the forward
+// operator, and with resp_out r := (k*v)*resp, the response of the
+// transposed one: the bits of a response pass on each side, in one pass.
+double me_residual_response(float* r, const float* a, const float* resp, bool resp_out, const float* d,
+                            const float* w, int32_t n, float k);
 
 // S = -sum p*ln(p) over p = x(i)/norm > 0, accumulated in float64 and
 // rounded once; 0 when norm is not above 0. With grad, grad(i) :=
@@ -68,3 +73,8 @@ void me_wu(float* t, const float* f, float w, int32_t n);
 // then me_exp_limited_n with scale, then (when wu) me_wu with w.
 void me_target_limited(float* x, const float* f, float s, float k, float explim, float explim_exp, float scale,
                        bool wu, float w, int32_t n);
+// The same target t from x (left as it is), and at once the new image
+// f := max(0, (1-step)*f + step*t): the bits of me_target_limited and then
+// me_blend_positive(f, f, x, step, n).
+void me_target_blend(float* f, float* x, float s, float k, float explim, float explim_exp, float scale, bool wu,
+                     float w, float step, int32_t n);

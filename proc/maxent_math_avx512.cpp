@@ -152,16 +152,16 @@ int32_t mex_exp_n(float* x, int32_t n)
     return n16;
 }
 
-int32_t mex_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
-                     float k, double* ss)
+int32_t mex_residual(float* r, const float* a, const float* q, bool q_out, const float* d, const float* w, float wi,
+                     int form, int32_t n, float k, double* ss)
 {
     const int32_t n16 = whole(n);
     Acc acc(ss);
     for (int32_t i = 0; i < n16; i += 16) {
-        V16 v = ld(a + i) - ld(d + i);
+        V16 v = (q ? ld(a + i) * ld(q + i) : ld(a + i)) - ld(d + i);
         if (form > 0) v = v * ld(w + i);
         if (form > 1) v = wi * v;
-        if (r) st(r + i, k * v);
+        if (r) st(r + i, q_out ? (k * v) * ld(q + i) : k * v);
         const D16 x = widen(v);
         acc.add(x * x);
     }
@@ -260,16 +260,20 @@ int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float norm, 
 }
 
 int32_t mex_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,
-                           bool wu, float w, int32_t n)
+                           bool wu, float w, float* blend, float step, int32_t n)
 {
     const int32_t n16 = whole(n);
+    const float b = 1.0f - step;
     for (int32_t i = 0; i < n16; i += 16) {
         const V16 v = ms - k * ld(x + i);
         const V16 lin = (v + 1.0f - explim) * explim_exp;
         const V16 e = exp16(v < explim ? v : splat(0.0f));
         V16 t = (v < explim ? e : lin) * scale;
         if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
-        st(x + i, t);
+        if (blend)
+            st(blend + i, positive_part(b * ld(blend + i) + step * t));
+        else
+            st(x + i, t);
     }
     return n16;
 }
@@ -278,7 +282,8 @@ int32_t mex_target_limited(float* x, const float* f, float ms, float k, float ex
 
 bool mex_available() { return false; }
 int32_t mex_exp_n(float*, int32_t) { return 0; }
-int32_t mex_residual(float*, const float*, const float*, const float*, float, int, int32_t, float, double*)
+int32_t mex_residual(float*, const float*, const float*, bool, const float*, const float*, float, int, int32_t, float,
+                     double*)
 {
     return 0;
 }
@@ -292,7 +297,8 @@ int32_t mex_entropy_grad(const float*, const float*, float, float, bool, int32_t
 {
     return 0;
 }
-int32_t mex_target_limited(float*, const float*, float, float, float, float, float, bool, float, int32_t)
+int32_t mex_target_limited(float*, const float*, float, float, float, float, float, bool, float, float*, float,
+                           int32_t)
 {
     return 0;
 }

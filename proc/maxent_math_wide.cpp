@@ -139,18 +139,18 @@ int32_t mew_exp_n(float* x, int32_t n)
     return n16;
 }
 
-int32_t mew_residual(float* r, const float* a, const float* d, const float* w, float wi, int form, int32_t n,
-                     float k, double* ss)
+int32_t mew_residual(float* r, const float* a, const float* q, bool q_out, const float* d, const float* w, float wi,
+                     int form, int32_t n, float k, double* ss)
 {
     const int32_t n16 = whole(n);
     Acc acc(ss);
     for (int32_t i0 = 0; i0 < n16; i0 += 16)
         for (int h = 0; h < 2; ++h) {
             const int32_t i = i0 + 8 * h;
-            V8 v = ld(a + i) - ld(d + i);
+            V8 v = (q ? ld(a + i) * ld(q + i) : ld(a + i)) - ld(d + i);
             if (form > 0) v = v * ld(w + i);
             if (form > 1) v = wi * v;
-            if (r) st(r + i, k * v);
+            if (r) st(r + i, q_out ? (k * v) * ld(q + i) : k * v);
             const D8 x = widen(v);
             acc.add(h, x * x);
         }
@@ -248,16 +248,20 @@ int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float norm, 
 }
 
 int32_t mew_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,
-                           bool wu, float w, int32_t n)
+                           bool wu, float w, float* blend, float step, int32_t n)
 {
     const int32_t n16 = whole(n);
+    const float b = 1.0f - step;
     for (int32_t i = 0; i < n16; i += 8) {
         const V8 v = ms - k * ld(x + i);
         const V8 lin = (v + 1.0f - explim) * explim_exp;
         const V8 e = exp8(v < explim ? v : splat(0.0f));
         V8 t = (v < explim ? e : lin) * scale;
         if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
-        st(x + i, t);
+        if (blend)
+            st(blend + i, positive_part(b * ld(blend + i) + step * t));
+        else
+            st(x + i, t);
     }
     return n16;
 }
@@ -266,7 +270,8 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
 
 bool mew_available() { return false; }
 int32_t mew_exp_n(float*, int32_t) { return 0; }
-int32_t mew_residual(float*, const float*, const float*, const float*, float, int, int32_t, float, double*)
+int32_t mew_residual(float*, const float*, const float*, bool, const float*, const float*, float, int, int32_t, float,
+                     double*)
 {
     return 0;
 }
@@ -280,7 +285,8 @@ int32_t mew_entropy_grad(const float*, const float*, float, float, bool, int32_t
 {
     return 0;
 }
-int32_t mew_target_limited(float*, const float*, float, float, float, float, float, bool, float, int32_t)
+int32_t mew_target_limited(float*, const float*, float, float, float, float, float, bool, float, float*, float,
+                           int32_t)
 {
     return 0;
 }

@@ -67,6 +67,8 @@ protected:
     }
 };
 
+bool same_float(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 void expect_words(const float* got, const V& want, float tol = 1e-6f)
 {
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], tol) << "word " << i + 1;
@@ -242,6 +244,64 @@ protected:
     }
     static float image(int i) { return maxent_slot(0)[i]; }
 };
+
+// In 1D with one channel and an image at least as long as the data, the
+// residual pass applies the response of both operators itself. The
+// chi-square and the gradient must keep the bits of the operators applied
+// one by one: the weights, SUMCONS's first word and the words of the image
+// beyond the data included. ALGO 2 leaves t = f + (gS - lambda*gC) in
+// slot 3, which gives gC back.
+TEST_F(MaxEntTest, ResidualPassTakesTheResponseOfBothOperators)
+{
+    for (const int sumcons : {0, 1})
+        for (const int32_t l : {64, 128}) {
+            SCOPED_TRACE(testing::Message() << "SUMCONS " << sumcons << ", image " << l);
+            const int32_t d = 64;
+            g_maxent = MaxEntParams{};
+            g_maxent_shape = shape_1d(l, d);
+            g_maxent.sumcons = sumcons;
+            g_maxent.algo = 2;
+            g_maxent.noise = 0.5f;
+            g_maxent.noise2 = 0.25f;
+            g_maxent.filter_on = 1;
+            g_maxent.iter_count = 1;   // weighted from the second iteration on
+            uint32_t seed = 99;
+            auto next = [&seed] {
+                seed = seed * 1664525u + 1013904223u;
+                return float(seed >> 8) / 16777216.0f;
+            };
+            float* f = maxent_slot(0);
+            float* data = maxent_slot(4);
+            for (int32_t i = 0; i < l; ++i) f[i] = 0.1f + next();
+            for (int32_t i = 0; i < d; ++i) {
+                data[i] = 4 * next() - 2;
+                window_buffer()[i] = 0.5f + next();
+                filter_buffer()[i] = 0.9f * std::exp(-0.03f * float(i));
+            }
+            // The reference: the operators one by one.
+            const V f0(f, f + l);
+            V a(l), r(d), gc(l), gs(l);
+            maxent_forward(a.data(), f, 1);
+            const float two = 2.0f / g_maxent.noise2;
+            double rr = me_residual_weighted(r.data(), a.data(), data, window_buffer(), d, two);
+            if (sumcons == 1) {
+                const float u0 = a[0] - data[0], r0 = u0 * window_buffer()[0];
+                r[0] = two * u0;
+                rr += double(u0) * double(u0) - double(r0) * double(r0);
+            }
+            maxent_transpose(gc.data(), r.data(), 1);
+            MeImageSums sums;
+            me_entropy_dots(f0.data(), gc.data(), g_maxent.escale, l, gs.data(), sums);
+
+            maxent_iteration(0);
+            EXPECT_TRUE(same_float(g_maxent.chi2, float(rr) / g_maxent.noise2));
+            const float* t = maxent_slot(3);
+            for (int32_t i = 0; i < l; ++i) {
+                const float want = f0[i] + (gs[i] - g_maxent.lambda * gc[i]);
+                EXPECT_TRUE(same_float(t[i], want)) << "word " << i << ": " << t[i] << " " << want;
+            }
+        }
+}
 
 TEST_F(MaxEntIteration, StartImage)
 {
@@ -551,6 +611,55 @@ void check_target(bool wu)
     }
 }
 
+// me_target_blend against me_target_limited and then me_blend_positive;
+// a NaN and an infinity among the targets' inputs.
+void check_target_blend(bool wu)
+{
+    for (int32_t n : kLengths) {
+        SCOPED_TRACE(n);
+        std::vector<float> x = mixed_words(n, 31u + n), f = mixed_words(n, 37u + n);
+        if (n > 20) {
+            x[18] = NAN;
+            x[19] = -1e30f;
+        }
+        std::vector<float> t = x, want = f;
+        const float s = 0.4f, k = 2.1f, explim = 1.5f, ex = std::exp(1.5f), scale = 0.75f, w = 0.6f;
+        me_target_limited(t.data(), want.data(), s, k, explim, ex, scale, wu, w, n);
+        me_blend_positive(want.data(), want.data(), t.data(), 1.2f, n);
+        const std::vector<float> x0 = x;
+        me_target_blend(f.data(), x.data(), s, k, explim, ex, scale, wu, w, 1.2f, n);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_TRUE(same_bits(f[i], want[i])) << i << " " << f[i] << " " << want[i];
+            EXPECT_TRUE(same_bits(x[i], x0[i])) << i;
+        }
+    }
+}
+
+// me_residual_response against a response pass on each side of the
+// residual: a := a*q, the residual, then r := r*q.
+void check_residual_response()
+{
+    for (int32_t n : kLengths) {
+        SCOPED_TRACE(n);
+        const std::vector<float> a = mixed_words(n, 41u + n), q = mixed_words(n, 43u + n);
+        const std::vector<float> d = mixed_words(n, 47u + n), w = mixed_words(n, 53u + n);
+        for (const bool weighted : {false, true})
+            for (const bool keep : {false, true}) {
+                std::vector<float> aq(n), want(n), got(n);
+                for (int32_t i = 0; i < n; ++i) aq[i] = a[i] * q[i];
+                const double rr_want = weighted ? me_residual_weighted(want.data(), aq.data(), d.data(), w.data(), n, -1.5f)
+                                                : me_residual(want.data(), aq.data(), d.data(), n, -1.5f);
+                for (int32_t i = 0; i < n; ++i) want[i] = want[i] * q[i];
+                const double rr = me_residual_response(keep ? got.data() : nullptr, a.data(), q.data(), keep, d.data(),
+                                                       weighted ? w.data() : nullptr, n, -1.5f);
+                EXPECT_TRUE(same_bits(rr, rr_want)) << weighted << keep;
+                if (keep) {
+                    for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << i;
+                }
+            }
+    }
+}
+
 // The kernel widths this processor can run, narrowest first; the widest
 // is back in use when the test ends.
 std::vector<int> widths_here()
@@ -598,6 +707,9 @@ TEST(MaxEntMath, FusedPassesGiveTheBitsOfTheSeparateOnes)
         check_image_sums(-1.0f);
         check_target(false);
         check_target(true);
+        check_target_blend(false);
+        check_target_blend(true);
+        check_residual_response();
         check_blend();
     }
 }
