@@ -113,8 +113,8 @@ struct Acc {
         v[2 * q + 1] += x.hi;
     }
     void add_scalar(int32_t i, double x) { v[(i & 15) >> 1][i & 1] += x; }
-    // Takes over the lanes of a wider kernel.
-    void set(const double* l) { std::memcpy(v, l, sizeof v); }
+    // The lanes in order, for a wider kernel to go on with.
+    double* lanes() { return reinterpret_cast<double*>(v); }
     double total() const
     {
         double l[16];
@@ -140,11 +140,6 @@ inline int32_t quads(int32_t i, int32_t n, Body&& body)
     for (; i + 4 <= n; i += 4) body(i, int((i >> 2) & 3));
     return i;
 }
-
-// Where the wide kernels leave their lanes.
-struct Lanes {
-    double l[16] = {};
-};
 
 } // namespace
 
@@ -202,10 +197,8 @@ double residual_form(float* r, const float* a, const float* resp, bool resp_out,
     Acc s;
     int32_t i = 0;
     if (g_width > 4) {
-        Lanes l;
-        i = g_width == 16 ? mex_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, l.l)
-                          : mew_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, l.l);
-        s.set(l.l);
+        i = g_width == 16 ? mex_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, s.lanes())
+                          : mew_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, s.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
         V4 v = (resp ? lanes::load(a + j) * lanes::load(resp + j) : lanes::load(a + j)) - lanes::load(d + j);
@@ -304,10 +297,8 @@ double me_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
     if (g_width > 4) {
-        Lanes l, ls;
-        i = g_width == 16 ? mex_blend_xlogx(g, f, t, a, n, l.l, ls.l) : mew_blend_xlogx(g, f, t, a, n, l.l, ls.l);
-        xl.set(l.l);
-        s.set(ls.l);
+        i = g_width == 16 ? mex_blend_xlogx(g, f, t, a, n, xl.lanes(), s.lanes())
+                          : mew_blend_xlogx(g, f, t, a, n, xl.lanes(), s.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
         V4 v = b * lanes::load(f + j) + a * lanes::load(t + j);
@@ -377,13 +368,8 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
     if (g_width > 4) {
-        Lanes s, l, p, c;
-        i = g_width == 16 ? mex_entropy_logs(f, gc, n, grad, s.l, l.l, p.l, c.l)
-                          : mew_entropy_logs(f, gc, n, grad, s.l, l.l, p.l, c.l);
-        sum.set(s.l);
-        xl.set(l.l);
-        pos.set(p.l);
-        cc.set(c.l);
+        i = g_width == 16 ? mex_entropy_logs(f, gc, n, grad, sum.lanes(), xl.lanes(), pos.lanes(), cc.lanes())
+                          : mew_entropy_logs(f, gc, n, grad, sum.lanes(), xl.lanes(), pos.lanes(), cc.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
         const V4 v = lanes::load(f + j);
@@ -428,11 +414,8 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     }
     i = 0;
     if (g_width > 4) {
-        Lanes a, b;
-        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, norm, live, n, grad, a.l, b.l)
-                          : mew_entropy_grad(f, gc, c0, norm, live, n, grad, a.l, b.l);
-        ab.set(a.l);
-        bb.set(b.l);
+        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, norm, live, n, grad, ab.lanes(), bb.lanes())
+                          : mew_entropy_grad(f, gc, c0, norm, live, n, grad, ab.lanes(), bb.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
         const V4 v = lanes::load(f + j);
