@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/lanes.hpp"
+#include "proc/maxent_lanes.hpp"
 #include "proc/maxent_math_wide.hpp"
 
 namespace {
@@ -32,66 +33,13 @@ inline D4 widen(V4 v)
 }
 inline D4 operator*(D4 a, D4 b) { return {a.lo * b.lo, a.hi * b.hi}; }
 
-// ln(x) = e*ln 2 + ln(m), m in [sqrt(1/2), sqrt(2)), and ln(m) = 2*atanh(s)
-// with s = (m-1)/(m+1), |s| < 0.172: the odd series to s^9 leaves an
-// error below 3e-9 relative. ln 2 is split so that e*ln2_hi is exact.
-// Valid for positive normal x; the callers take the others apart.
-inline V4 log4(V4 x)
-{
-    I4 xi;
-    std::memcpy(&xi, &x, sizeof xi);
-    const I4 mant = xi & 0x7fffff;
-    const I4 big = mant > 0x3504f3;   // m above sqrt(2): -1 in the lane
-    const I4 e = ((xi >> 23) & 0xff) - 127 - big;
-    const I4 mbits = mant | (0x3f800000 + (big & -0x800000));
-    V4 m;
-    std::memcpy(&m, &mbits, sizeof m);
-    const V4 s = (m - 1.0f) / (m + 1.0f);
-    const V4 z = s * s;
-    V4 p = splat(2.0f / 9.0f);
-    p = p * z + 2.0f / 7.0f;
-    p = p * z + 2.0f / 5.0f;
-    p = p * z + 2.0f / 3.0f;
-    p = p * z + 2.0f;
-    const V4 lm = s * p;
-    const V4 ef = __builtin_convertvector(e, V4);
-    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    return ef * ln2_hi + (lm + ef * ln2_lo);
-}
-
-// exp in float32 arithmetic: x = n*ln 2 + r with |r| <= ln(2)/2 (ln 2
-// split so that n*ln2_hi is exact), exp(r) = 1 + (r + r^2*q(r)) with q
-// the Taylor series to r^5 (truncation below 6e-9 relative), times 2^n as
-// two factors 2^(n/2), so that a result below the normal floats is rounded
-// once. Less than 1.03 units in the last place from exp(x) (every float
-// input checked by orvu_maxent_exp_check). The input is clamped
-// to [-104, 89], beyond which the float result is 0 or infinite; NaN
-// stays NaN. The eight- and sixteen-word kernels repeat these operations.
+// The exponential: that of maxent_lanes.hpp after the clamps (NaN stays
+// NaN). The eight- and sixteen-word kernels do the same.
 inline V4 exp4(V4 x)
 {
     V4 c = x < 89.0f ? x : splat(89.0f);
     c = c > -104.0f ? c : splat(-104.0f);
-    const float magic = 12582912.0f;   // 1.5 * 2^23: rounds to an integer
-    const V4 t = c * 1.44269504f + magic;
-    const V4 nf = t - magic;
-    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    const V4 r = (c - nf * ln2_hi) - nf * ln2_lo;
-    V4 q = splat(1.0f / 5040.0f);
-    q = q * r + 1.0f / 720.0f;
-    q = q * r + 1.0f / 120.0f;
-    q = q * r + 1.0f / 24.0f;
-    q = q * r + 1.0f / 6.0f;
-    q = q * r + 0.5f;
-    const V4 p = 1.0f + (r + (r * r) * q);
-    I4 tb;
-    std::memcpy(&tb, &t, sizeof tb);
-    const I4 n = tb - 0x4b400000;   // the bits of magic
-    const I4 n1 = n >> 1, n2 = n - n1;
-    const I4 b1 = (n1 + 127) << 23, b2 = (n2 + 127) << 23;
-    V4 s1, s2;
-    std::memcpy(&s1, &b1, sizeof s1);
-    std::memcpy(&s2, &b2, sizeof s2);
-    V4 out = (p * s1) * s2;
+    V4 out = me_exp_clamped<V4, I4>(c);
     const I4 nan = x != x;
     if (nan[0] | nan[1] | nan[2] | nan[3]) out = nan ? x : out;
     return out;
@@ -99,7 +47,7 @@ inline V4 exp4(V4 x)
 
 // The logarithm of positive lanes: subnormal values are taken as the
 // smallest normal one (their terms in the sums are below any rounding).
-inline V4 log4_any(V4 x) { return log4(x > FLT_MIN ? x : splat(FLT_MIN)); }
+inline V4 log4_any(V4 x) { return me_log_normal<V4, I4>(x > FLT_MIN ? x : splat(FLT_MIN)); }
 
 // Sixteen float64 lanes: lane k takes the words k, k+16, ... in order,
 // and the lanes are added pairwise at the end, a fixed order that no

@@ -7,6 +7,7 @@
 // left out (see log16_any). Like maxent_math_wide.cpp, this file includes
 // no library header with inline code that could be emitted out of line.
 #include "proc/maxent_math_wide.hpp"
+#include "proc/maxent_lanes.hpp"
 
 #include <cstring>
 
@@ -65,31 +66,6 @@ struct Acc {
     }
 };
 
-// For x from the smallest normal float up (the sign bit clear), so that
-// the exponent needs no mask.
-inline V16 log16(V16 x)
-{
-    I16 xi;
-    std::memcpy(&xi, &x, sizeof xi);
-    const I16 mant = xi & 0x7fffff;
-    const I16 big = mant > 0x3504f3;
-    const I16 e = (xi >> 23) - 127 - big;
-    const I16 mbits = mant | (0x3f800000 + (big & -0x800000));
-    V16 m;
-    std::memcpy(&m, &mbits, sizeof m);
-    const V16 s = (m - 1.0f) / (m + 1.0f);
-    const V16 z = s * s;
-    V16 p = splat(2.0f / 9.0f);
-    p = p * z + 2.0f / 7.0f;
-    p = p * z + 2.0f / 5.0f;
-    p = p * z + 2.0f / 3.0f;
-    p = p * z + 2.0f;
-    const V16 lm = s * p;
-    const V16 ef = __builtin_convertvector(e, V16);
-    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    return ef * ln2_hi + (lm + ef * ln2_lo);
-}
-
 // x > tiny ? x : tiny, with tiny the smallest normal float (NaN gives
 // tiny), in one maximum instruction, then the logarithm. For x <= 0 it
 // is ln(tiny), finite: the kernels below multiply it by a word that is 0
@@ -97,7 +73,7 @@ inline V16 log16(V16 x)
 // at +0 is never -0, so the sum does not change.
 inline V16 log16_any(V16 x)
 {
-    return log16((V16)_mm512_max_ps((__m512)x, _mm512_set1_ps(1.17549435e-38f)));
+    return me_log_normal<V16, I16>((V16)_mm512_max_ps((__m512)x, _mm512_set1_ps(1.17549435e-38f)));
 }
 
 // v > 0 ? v : 0 (NaN gives 0), in one instruction.
@@ -107,28 +83,7 @@ inline V16 positive_part(V16 v) { return (V16)_mm512_max_ps((__m512)v, _mm512_se
 inline V16 exp16(V16 x)
 {
     const __m512 hi = _mm512_min_ps((__m512)x, _mm512_set1_ps(89.0f));
-    const V16 c = (V16)_mm512_max_ps(hi, _mm512_set1_ps(-104.0f));
-    const float magic = 12582912.0f;
-    const V16 t = c * 1.44269504f + magic;
-    const V16 nf = t - magic;
-    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    const V16 r = (c - nf * ln2_hi) - nf * ln2_lo;
-    V16 q = splat(1.0f / 5040.0f);
-    q = q * r + 1.0f / 720.0f;
-    q = q * r + 1.0f / 120.0f;
-    q = q * r + 1.0f / 24.0f;
-    q = q * r + 1.0f / 6.0f;
-    q = q * r + 0.5f;
-    const V16 p = 1.0f + (r + (r * r) * q);
-    I16 tb;
-    std::memcpy(&tb, &t, sizeof tb);
-    const I16 n = tb - 0x4b400000;
-    const I16 n1 = n >> 1, n2 = n - n1;
-    const I16 b1 = (n1 + 127) << 23, b2 = (n2 + 127) << 23;
-    V16 s1, s2;
-    std::memcpy(&s1, &b1, sizeof s1);
-    std::memcpy(&s2, &b2, sizeof s2);
-    const V16 out = (p * s1) * s2;
+    const V16 out = me_exp_clamped<V16, I16>((V16)_mm512_max_ps(hi, _mm512_set1_ps(-104.0f)));
     // NaN stays NaN (the clamps turned it into a number).
     const __mmask16 nan = _mm512_cmp_ps_mask((__m512)x, (__m512)x, _CMP_UNORD_Q);
     return nan ? (V16)_mm512_mask_mov_ps((__m512)out, nan, (__m512)x) : out;

@@ -8,6 +8,7 @@
 // emitted out of line (the intrinsics never are), so nothing built here for
 // AVX2 can stand in for code that other files use.
 #include "proc/maxent_math_wide.hpp"
+#include "proc/maxent_lanes.hpp"
 
 #include <cstring>
 
@@ -56,35 +57,15 @@ struct Acc {
     ~Acc() { std::memcpy(out, v, sizeof v); }
 };
 
-inline V8 log8(V8 x)
-{
-    I8 xi;
-    std::memcpy(&xi, &x, sizeof xi);
-    const I8 mant = xi & 0x7fffff;
-    const I8 big = mant > 0x3504f3;
-    const I8 e = ((xi >> 23) & 0xff) - 127 - big;
-    const I8 mbits = mant | (0x3f800000 + (big & -0x800000));
-    V8 m;
-    std::memcpy(&m, &mbits, sizeof m);
-    const V8 s = (m - 1.0f) / (m + 1.0f);
-    const V8 z = s * s;
-    V8 p = splat(2.0f / 9.0f);
-    p = p * z + 2.0f / 7.0f;
-    p = p * z + 2.0f / 5.0f;
-    p = p * z + 2.0f / 3.0f;
-    p = p * z + 2.0f;
-    const V8 lm = s * p;
-    const V8 ef = __builtin_convertvector(e, V8);
-    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    return ef * ln2_hi + (lm + ef * ln2_lo);
-}
-
 // x > tiny ? x : tiny, with tiny the smallest normal float (NaN gives
 // tiny), in one maximum instruction, then the logarithm. For x <= 0 it
 // is ln(tiny), finite: the kernels below multiply it by a word that is 0
 // there, which adds a 0 of either sign to a sum, and a sum that starts
 // at +0 is never -0, so the sum does not change.
-inline V8 log8_any(V8 x) { return log8((V8)_mm256_max_ps((__m256)x, _mm256_set1_ps(1.17549435e-38f))); }
+inline V8 log8_any(V8 x)
+{
+    return me_log_normal<V8, I8>((V8)_mm256_max_ps((__m256)x, _mm256_set1_ps(1.17549435e-38f)));
+}
 
 // v > 0 ? v : 0 (NaN gives 0), in one instruction.
 inline V8 positive_part(V8 v) { return (V8)_mm256_max_ps((__m256)v, _mm256_setzero_ps()); }
@@ -93,28 +74,7 @@ inline V8 positive_part(V8 v) { return (V8)_mm256_max_ps((__m256)v, _mm256_setze
 inline V8 exp8(V8 x)
 {
     const __m256 hi = _mm256_min_ps((__m256)x, _mm256_set1_ps(89.0f));
-    const V8 c = (V8)_mm256_max_ps(hi, _mm256_set1_ps(-104.0f));
-    const float magic = 12582912.0f;
-    const V8 t = c * 1.44269504f + magic;
-    const V8 nf = t - magic;
-    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    const V8 r = (c - nf * ln2_hi) - nf * ln2_lo;
-    V8 q = splat(1.0f / 5040.0f);
-    q = q * r + 1.0f / 720.0f;
-    q = q * r + 1.0f / 120.0f;
-    q = q * r + 1.0f / 24.0f;
-    q = q * r + 1.0f / 6.0f;
-    q = q * r + 0.5f;
-    const V8 p = 1.0f + (r + (r * r) * q);
-    I8 tb;
-    std::memcpy(&tb, &t, sizeof tb);
-    const I8 n = tb - 0x4b400000;
-    const I8 n1 = n >> 1, n2 = n - n1;
-    const I8 b1 = (n1 + 127) << 23, b2 = (n2 + 127) << 23;
-    V8 s1, s2;
-    std::memcpy(&s1, &b1, sizeof s1);
-    std::memcpy(&s2, &b2, sizeof s2);
-    V8 out = (p * s1) * s2;
+    V8 out = me_exp_clamped<V8, I8>((V8)_mm256_max_ps(hi, _mm256_set1_ps(-104.0f)));
     // NaN stays NaN (the clamps turned it into a number).
     const I8 nan = x != x;
     if (_mm256_movemask_ps((__m256)nan)) out = nan ? x : out;
