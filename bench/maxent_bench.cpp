@@ -2,7 +2,7 @@
 // makes one forward and one transposed operator, plus one forward per point
 // of the line search (at most MINITER of them; its point at 0 is free).
 // Each benchmark times whole iterations on a running reconstruction and,
-// in the same run, the operators alone; the counters give
+// in the same run, the operators alone before and after them; the counters give
 //   transforms_us  the transforms of one iteration, from the operator times
 //   ratio          iteration time / transforms_us (target: at most 1.5)
 // The second argument is the width of the elementwise kernels in words:
@@ -103,10 +103,15 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
         return;
     }
     set_up(dim, d1, d2, algo);
-    const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim);
-    const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim);
     const int points = algo / 10 % 10 == 0 ? 0 : g_maxent.miniter;
-    const double transforms = fwd * (1 + points) + tr;
+    const auto transforms_now = [&] {
+        const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim);
+        const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim);
+        return fwd * (1 + points) + tr;
+    };
+    // Timed before and after the iterations: a machine whose speed drifts
+    // meanwhile moves the ratio less.
+    const double before = transforms_now();
     int64_t done = 0;
     const double t0 = cpu_seconds();
     for (auto _ : st) {
@@ -116,6 +121,7 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
         ++done;
     }
     const double per_iter = (cpu_seconds() - t0) / double(done);
+    const double transforms = (before + transforms_now()) / 2;
     st.counters["transforms_us"] = transforms * 1e6;
     st.counters["ratio"] = per_iter / transforms;
     me_use_width(widest);
