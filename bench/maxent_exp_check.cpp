@@ -1,7 +1,10 @@
 // Checks the MaxEnt exponential on every float32 input, all 2^32 bit
-// patterns (a minute or so): every kernel width must give the bits of the
-// scalar me_exp, and each result must lie less than 1.03 units in the last
-// place from exp(x) (taken in float64). Prints the first failures, the
+// patterns (a few minutes): every kernel width must give the bits of the
+// scalar me_exp, the sixteen-word kernels' table way those of their series
+// way, and each result must be exp(x) rounded to float32: within 0.5002
+// units in the last place of exp(x) taken in float64 (the float64 series
+// is good to 1e-11 relative, so a result can miss the nearest float only
+// where exp(x) lies that close to a halfway point). Prints the first failures, the
 // largest error seen and how many results are not the nearest float;
 // exits 1 on any failure.
 #include <cmath>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "proc/maxent_math.hpp"
+#include "proc/maxent_math_wide.hpp"
 
 namespace {
 
@@ -29,7 +33,7 @@ double ulps(float got, double exact)
 int main()
 {
     const int32_t chunk = 1 << 20;
-    std::vector<float> in(chunk), out(chunk), one(chunk);
+    std::vector<float> in(chunk), out(chunk), one(chunk), plain(chunk);
     std::vector<int> widths;
     for (int w : {4, 8, 16})
         if (me_width_available(w)) widths.push_back(w);
@@ -49,6 +53,13 @@ int main()
             for (int32_t i = 0; i < chunk; ++i)
                 if (std::memcmp(&out[i], &one[i], 4) != 0 && failures++ < 20)
                     std::printf("width %d: exp(%a) = %a, alone %a\n", w, in[i], out[i], one[i]);
+        }
+        if (me_width_available(16)) {
+            plain = in;
+            mex_exp_n(plain.data(), chunk, false);
+            for (int32_t i = 0; i < chunk; ++i)
+                if (std::memcmp(&plain[i], &one[i], 4) != 0 && failures++ < 20)
+                    std::printf("series: exp(%a) = %a, alone %a\n", in[i], plain[i], one[i]);
         }
         for (int32_t i = 0; i < chunk; ++i) {
             const float x = in[i], y = one[i];
@@ -70,7 +81,7 @@ int main()
                 worst = u;
                 worst_x = x;
             }
-            if (u >= 1.03 && failures++ < 20) std::printf("exp(%a) = %a: %.3f units off\n", x, y, u);
+            if (u > 0.5002 && failures++ < 20) std::printf("exp(%a) = %a: %.3f units off\n", x, y, u);
         }
     }
     std::printf("2^32 inputs, widths");

@@ -1,7 +1,6 @@
-// The exponential and the logarithm of the MaxEnt kernels, on any float
-// vector type V with its int32 vector type I: one source for the four-,
-// eight- and sixteen-word kernels, so that they keep the same operations
-// in the same order. Those are built for different instruction sets in
+// The exponential and the logarithm of the MaxEnt kernels, on any vector
+// type: one source for the four-, eight- and sixteen-word kernels, so that
+// they keep the same operations in the same order. Those are built for different instruction sets in
 // files of their own, hence the unnamed namespace: no copy built for one
 // set can stand in for another's.
 #pragma once
@@ -19,35 +18,34 @@ inline To me_bits(From v)
     return out;
 }
 
-// exp(c) in float32 arithmetic for c in [-104, 89] (the callers clamp and
-// keep NaN): c = n*ln 2 + r with |r| <= ln(2)/2 (ln 2 split so that
-// n*ln2_hi is exact), exp(r) = 1 + (r + r^2*q(r)) with q the Taylor series
-// to r^5 (truncation below 6e-9 relative), times 2^n as two factors
-// 2^(n/2), so that a result below the normal floats is rounded once. Less
-// than 1.03 units in the last place from exp(c) (every float input checked
-// by orvu_maxent_exp_check).
-template <class V, class I>
-inline V me_exp_clamped(V c)
+// exp(x) in float64 for x in [-104, 89] (the callers clamp, keep NaN and
+// round to float32): x = n*ln 2 + r, |r| <= ln(2)/2, Taylor to r^9 (error
+// below 1e-11 relative, far below a float32 rounding), times 2^n built in
+// the exponent bits. D is a float64 vector type, L its int64 one.
+template <class D, class L>
+inline D me_exp_series(D xd)
 {
-    const float magic = 12582912.0f;   // 1.5 * 2^23: rounds to an integer
-    const V t = c * 1.44269504f + magic;
-    const V nf = t - magic;
-    const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    const V r = (c - nf * ln2_hi) - nf * ln2_lo;
-    V q = V{} + 1.0f / 5040.0f;
-    q = q * r + 1.0f / 720.0f;
-    q = q * r + 1.0f / 120.0f;
-    q = q * r + 1.0f / 24.0f;
-    q = q * r + 1.0f / 6.0f;
-    q = q * r + 0.5f;
-    const V p = 1.0f + (r + (r * r) * q);
-    const I n = me_bits<I>(t) - 0x4b400000;   // the bits of magic
-    const I n1 = n >> 1, n2 = n - n1;
-    return (p * me_bits<V>((n1 + 127) << 23)) * me_bits<V>((n2 + 127) << 23);
+    const double magic = 6755399441055744.0;   // 1.5 * 2^52: rounds to an integer
+    const D t = xd * 1.4426950408889634 + magic;
+    const D nd = t - magic;
+    const double ln2_hi = 0.6931471803691238, ln2_lo = 1.9082149292705877e-10;
+    const D r = (xd - nd * ln2_hi) - nd * ln2_lo;
+    D p = D{} + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    const L scale_bits = (me_bits<L>(t) - me_bits<L>(D{} + magic) + 1023) << 52;
+    return p * me_bits<D>(scale_bits);
 }
 
 // ln(x) for x from the smallest normal float up (the callers take the
-// others apart): x = 2^e * m, m in [sqrt(1/2), sqrt(2)), and ln(m) =
+// others apart), V a float vector type and I its int32 one: x = 2^e * m, m in [sqrt(1/2), sqrt(2)), and ln(m) =
 // 2*atanh(s) with s = (m-1)/(m+1), |s| < 0.172: the odd series to s^9
 // leaves an error below 3e-9 relative. ln 2 is split so that e*ln2_hi is
 // exact. At most 3 units in the last place.

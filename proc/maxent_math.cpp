@@ -18,7 +18,9 @@ int g_width = g_has16 ? 16 : g_has8 ? 8 : 4;
 
 typedef lanes::F4 V4;
 typedef lanes::I4 I4;
+typedef float F2 __attribute__((vector_size(8)));
 typedef double D2 __attribute__((vector_size(16)));
+typedef int64_t L2 __attribute__((vector_size(16)));
 
 // Four float64 values as two SSE2 halves (lanes 0, 1 and 2, 3).
 struct D4 {
@@ -33,13 +35,27 @@ inline D4 widen(V4 v)
 }
 inline D4 operator*(D4 a, D4 b) { return {a.lo * b.lo, a.hi * b.hi}; }
 
-// The exponential: that of maxent_lanes.hpp after the clamps (NaN stays
-// NaN). The eight- and sixteen-word kernels do the same.
+inline V4 narrow(D4 d)
+{
+    const F2 lo = __builtin_convertvector(d.lo, F2), hi = __builtin_convertvector(d.hi, F2);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+}
+
+// exp in float64 (maxent_lanes.hpp), the input clamped to where a float32
+// result is neither infinite nor 0 before rounding, which the final
+// rounding then gives.
+inline D2 exp2d(D2 xd)
+{
+    xd = xd < 89.0 ? xd : 89.0;
+    xd = xd > -104.0 ? xd : -104.0;
+    return me_exp_series<D2, L2>(xd);
+}
+
 inline V4 exp4(V4 x)
 {
-    V4 c = x < 89.0f ? x : splat(89.0f);
-    c = c > -104.0f ? c : splat(-104.0f);
-    V4 out = me_exp_clamped<V4, I4>(c);
+    const D4 xd = widen(x);
+    V4 out = narrow({exp2d(xd.lo), exp2d(xd.hi)});
+    // NaN stays NaN (the clamps above would have turned it into a number).
     const I4 nan = x != x;
     if (nan[0] | nan[1] | nan[2] | nan[3]) out = nan ? x : out;
     return out;
@@ -106,7 +122,7 @@ float me_log(float x) { return log4_any(splat(x))[0]; }
 
 void me_exp_n(float* x, int32_t n)
 {
-    int32_t i = g_width == 16 ? mex_exp_n(x, n) : g_width == 8 ? mew_exp_n(x, n) : 0;
+    int32_t i = g_width == 16 ? mex_exp_n(x, n, true) : g_width == 8 ? mew_exp_n(x, n) : 0;
     for (; i + 4 <= n; i += 4) lanes::store(x + i, exp4(lanes::load(x + i)));
     for (; i < n; ++i) x[i] = me_exp(x[i]);
 }

@@ -6,8 +6,8 @@
 // so the results are the same on every run and machine and at every
 // vector width. The terms x*ln(x) are float32 products added in float64.
 // The logarithm is a float32 one (at most 3 units in the last place;
-// values below the smallest normal float count as it); so is the
-// exponential (less than 1.03 units in the last place).
+// values below the smallest normal float count as it); the exponential is
+// computed in float64 and rounded to float32.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +19,7 @@ bool me_width_available(int words);
 bool me_use_width(int words);
 int me_width();
 
-// exp(x) in float32.
+// exp(x) rounded to float32.
 float me_exp(float x);
 // ln(x) for x > 0, float32.
 float me_log(float x);

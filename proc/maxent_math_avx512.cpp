@@ -2,9 +2,10 @@
 // CMakeLists.txt); only called when the processor has them. The arithmetic
 // is that of the four-word kernels in maxent_math.cpp on four times the
 // lanes: no fused multiply-add, the same constants, the same sixteen
-// summing lanes. Where it differs the results do not: the logarithm of the
-// words that are not above 0 is taken and multiplied by 0 instead of being
-// left out (see log16_any). Like maxent_math_wide.cpp, this file includes
+// summing lanes. Where it differs the results do not: the exponential gets
+// its float64 value another way and rounds it to the same float32 (see
+// exp8d_fast), and the logarithm of the words that are not above 0 is
+// taken and multiplied by 0 instead of being left out (see log16_any). Like maxent_math_wide.cpp, this file includes
 // no library header with inline code that could be emitted out of line.
 #include "proc/maxent_math_wide.hpp"
 #include "proc/maxent_lanes.hpp"
@@ -25,6 +26,8 @@ namespace {
 typedef float V16 __attribute__((vector_size(64)));
 typedef int32_t I16 __attribute__((vector_size(64)));
 typedef double D8 __attribute__((vector_size(64)));
+typedef int64_t L8 __attribute__((vector_size(64)));
+typedef uint64_t U8 __attribute__((vector_size(64)));
 
 struct D16 {
     D8 lo, hi;   // words 0..7 and 8..15
@@ -79,14 +82,98 @@ inline V16 log16_any(V16 x)
 // v > 0 ? v : 0 (NaN gives 0), in one instruction.
 inline V16 positive_part(V16 v) { return (V16)_mm512_max_ps((__m512)v, _mm512_setzero_ps()); }
 
-// The exponential of the four-word kernels (see exp4 there).
-inline V16 exp16(V16 x)
+inline V16 narrow(D16 d)
 {
-    const __m512 hi = _mm512_min_ps((__m512)x, _mm512_set1_ps(89.0f));
-    const V16 out = me_exp_clamped<V16, I16>((V16)_mm512_max_ps(hi, _mm512_set1_ps(-104.0f)));
-    // NaN stays NaN (the clamps turned it into a number).
+    const __m256 lo = _mm512_cvtpd_ps((__m512d)d.lo), hi = _mm512_cvtpd_ps((__m512d)d.hi);
+    return (V16)_mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+}
+
+// x < 89 ? x : 89, then x > -104 ? x : -104 (NaN gives 89): what the
+// minimum and maximum instructions do.
+inline D8 clamp_exp_input(D8 xd)
+{
+    const __m512d hi = _mm512_min_pd((__m512d)xd, _mm512_set1_pd(89.0));
+    return (D8)_mm512_max_pd(hi, _mm512_set1_pd(-104.0));
+}
+
+// The exponential of the four-word kernels (see exp2d there).
+inline D8 exp8d(D8 xd) { return me_exp_series<D8, L8>(xd); }
+
+// 2^(j/16), j = 0..15, to the nearest float64.
+const double kExp2Sixteenths[16] = {
+    0x1.0000000000000p+0, 0x1.0b5586cf9890fp+0, 0x1.172b83c7d517bp+0, 0x1.2387a6e756238p+0,
+    0x1.306fe0a31b715p+0, 0x1.3dea64c123422p+0, 0x1.4bfdad5362a27p+0, 0x1.5ab07dd485429p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.7a11473eb0187p+0, 0x1.8ace5422aa0dbp+0, 0x1.9c49182a3f090p+0,
+    0x1.ae89f995ad3adp+0, 0x1.c199bdd85529cp+0, 0x1.d5818dcfba487p+0, 0x1.ea4afa2a490dap+0,
+};
+
+// The same float32 results as narrow(exp8d(x)), cheaper. x = (16e + j)*ln(2)/16
+// + r with |r| <= ln(2)/32, exp(x) = 2^e * 2^(j/16) * exp(r), exp(r) by
+// Taylor to r^5 (relative error below 1.5e-13). exp8d's own error is below
+// 1.0e-11 (its r^10 term), so the two float64 values y differ by less than
+// 2^-36 * y. Rounded to float32 they can differ only when a halfway point
+// between two floats lies within that distance of y: where the 29 bits of
+// y below the float32 precision are within 2^17 units of 2^28, or where
+// the result falls below the normal floats (x < -87, coarser rounding),
+// the lanes of that vector take exp8d; so do inputs above 88.5 (near the
+// float32 overflow) and NaN, which exp8d clamps. A test compares the two on
+// floats over the whole range.
+inline D8 exp8d_fast(D8 xd)
+{
+    const double magic = 6755399441055744.0;
+    const D8 t = xd * 23.083120654223414 + magic;   // 16/ln 2
+    const D8 md = t - magic;
+    const double c_hi = 0.6931471803691238 / 16, c_lo = 1.9082149292705877e-10 / 16;
+    const D8 r = (xd - md * c_hi) - md * c_lo;
+    D8 p = D8{} + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    L8 tb, mb;
+    std::memcpy(&tb, &t, sizeof tb);
+    const D8 magic8 = D8{} + magic;
+    std::memcpy(&mb, &magic8, sizeof mb);
+    const L8 m = tb - mb;
+    const __m512d tab_lo = _mm512_loadu_pd(kExp2Sixteenths), tab_hi = _mm512_loadu_pd(kExp2Sixteenths + 8);
+    const D8 two_j = (D8)_mm512_permutex2var_pd(tab_lo, (__m512i)m, tab_hi);
+    L8 sb;
+    std::memcpy(&sb, &two_j, sizeof sb);
+    // In unsigned words: lanes that take the fallback may carry any exponent.
+    sb = (L8)((U8)sb + ((U8)(m >> 4) << 52));
+    D8 scale;
+    std::memcpy(&scale, &sb, sizeof scale);
+    D8 y = scale * p;
+    L8 yb;
+    std::memcpy(&yb, &y, sizeof yb);
+    const int64_t half = int64_t(1) << 28, room = (int64_t(1) << 17) + 8;
+    const L8 below = (yb & ((int64_t(1) << 29) - 1)) - half;   // from the halfway point
+    const __mmask8 near = _mm512_cmple_epu64_mask((__m512i)(below + room), (__m512i)(L8{} + 2 * room)) |
+                          ~_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask((__m512d)xd, _mm512_set1_pd(-87.0), _CMP_GE_OQ),
+                                                   (__m512d)xd, _mm512_set1_pd(88.5), _CMP_LE_OQ);
+    if (near) y = exp8d(clamp_exp_input(xd));
+    return y;
+}
+
+// NaN stays NaN (the clamps would have turned it into a number).
+inline V16 keep_nan(V16 out, V16 x)
+{
     const __mmask16 nan = _mm512_cmp_ps_mask((__m512)x, (__m512)x, _CMP_UNORD_Q);
     return nan ? (V16)_mm512_mask_mov_ps((__m512)out, nan, (__m512)x) : out;
+}
+
+inline V16 exp16(V16 x)
+{
+    const D16 xd = widen(x);
+    return keep_nan(narrow({exp8d_fast(xd.lo), exp8d_fast(xd.hi)}), x);
+}
+
+// The same with exp8d alone.
+inline V16 exp16_plain(V16 x)
+{
+    const D16 xd = widen(x);
+    return keep_nan(narrow({exp8d(clamp_exp_input(xd.lo)), exp8d(clamp_exp_input(xd.hi))}), x);
 }
 
 inline int32_t whole(int32_t n) { return n > 0 ? n & ~15 : 0; }
@@ -100,10 +187,13 @@ bool mex_available()
            __builtin_cpu_supports("avx512vl");
 }
 
-int32_t mex_exp_n(float* x, int32_t n)
+int32_t mex_exp_n(float* x, int32_t n, bool fast)
 {
     const int32_t n16 = whole(n);
-    for (int32_t i = 0; i < n16; i += 16) st(x + i, exp16(ld(x + i)));
+    for (int32_t i = 0; i < n16; i += 16) {
+        const V16 v = ld(x + i);
+        st(x + i, fast ? exp16(v) : exp16_plain(v));
+    }
     return n16;
 }
 
@@ -236,7 +326,7 @@ int32_t mex_target_limited(float* x, const float* f, float ms, float k, float ex
 #else
 
 bool mex_available() { return false; }
-int32_t mex_exp_n(float*, int32_t) { return 0; }
+int32_t mex_exp_n(float*, int32_t, bool) { return 0; }
 int32_t mex_residual(float*, const float*, const float*, bool, const float*, const float*, float, int, int32_t, float,
                      double*)
 {

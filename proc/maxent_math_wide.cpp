@@ -21,6 +21,7 @@ namespace {
 typedef float V8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef double D4 __attribute__((vector_size(32)));
+typedef int64_t L4 __attribute__((vector_size(32)));
 
 struct D8 {
     D4 lo, hi;   // words 0..3 and 4..7
@@ -34,7 +35,7 @@ inline V8 ld(const float* p)
 }
 inline void st(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 inline V8 splat(float f) { return V8{f, f, f, f, f, f, f, f}; }
-// The conversion through the intrinsics: the generic form comes out as
+// The conversions through the intrinsics: the generic forms come out as
 // pairs of two-lane conversions.
 inline D8 widen(V8 v)
 {
@@ -70,12 +71,24 @@ inline V8 log8_any(V8 x)
 // v > 0 ? v : 0 (NaN gives 0), in one instruction.
 inline V8 positive_part(V8 v) { return (V8)_mm256_max_ps((__m256)v, _mm256_setzero_ps()); }
 
-// The exponential of the four-word kernels (see exp4 there).
+inline V8 narrow(D8 d)
+{
+    const __m128 lo = _mm256_cvtpd_ps((__m256d)d.lo), hi = _mm256_cvtpd_ps((__m256d)d.hi);
+    return (V8)_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
+
+// The exponential of the four-word kernels (see exp2d there).
+inline D4 exp4d(D4 xd)
+{
+    xd = xd < 89.0 ? xd : 89.0;
+    xd = xd > -104.0 ? xd : -104.0;
+    return me_exp_series<D4, L4>(xd);
+}
+
 inline V8 exp8(V8 x)
 {
-    const __m256 hi = _mm256_min_ps((__m256)x, _mm256_set1_ps(89.0f));
-    V8 out = me_exp_clamped<V8, I8>((V8)_mm256_max_ps(hi, _mm256_set1_ps(-104.0f)));
-    // NaN stays NaN (the clamps turned it into a number).
+    const D8 xd = widen(x);
+    V8 out = narrow({exp4d(xd.lo), exp4d(xd.hi)});
     const I8 nan = x != x;
     if (_mm256_movemask_ps((__m256)nan)) out = nan ? x : out;
     return out;

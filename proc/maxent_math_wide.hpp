@@ -23,7 +23,9 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
                            bool wu, float w, float* blend, float step, int32_t n);
 
 bool mex_available();
-int32_t mex_exp_n(float* x, int32_t n);
+// With fast the way the kernels below take it, else by the series of the
+// narrower kernels: the two give the same bits (a test checks it).
+int32_t mex_exp_n(float* x, int32_t n, bool fast);
 // The residual v of me_residual (form 0), me_residual_weighted (1) or
 // me_residual_row (2), r := k*v unless r is null, v*v into the lanes ss;
 // with q, the words of a are a*q first and, with q_out, r := (k*v)*q (see

@@ -20,6 +20,7 @@
 #include "lang/profile.hpp"
 #include "proc/maxent.hpp"
 #include "proc/maxent_math.hpp"
+#include "proc/maxent_math_wide.hpp"
 #include "proc/processing.hpp"
 
 namespace {
@@ -491,7 +492,7 @@ TEST(MaxEntMath, LogIsAccurateOverTheFloatRange)
     EXPECT_EQ(me_log(1e-40f), me_log(FLT_MIN));
 }
 
-TEST(MaxEntMath, ExpIsWithinAUnitOfTheExactValue)
+TEST(MaxEntMath, ExpIsFloat64RoundedToFloat32)
 {
     int64_t worst = 0;
     std::vector<float> xs;
@@ -501,12 +502,7 @@ TEST(MaxEntMath, ExpIsWithinAUnitOfTheExactValue)
     for (size_t i = 0; i < xs.size(); ++i) {
         const float want = float(std::exp(double(xs[i])));
         if (std::isinf(want) || want == 0) {
-            // Beyond the float range: infinite, or within the smallest
-            // subnormal of 0.
-            if (std::isinf(want))
-                EXPECT_EQ(got[i], want) << xs[i];
-            else
-                EXPECT_LE(got[i], std::ldexp(1.0f, -149)) << xs[i];
+            EXPECT_EQ(got[i], want) << xs[i];
             continue;
         }
         worst = std::max(worst, ulps(got[i], want));
@@ -788,8 +784,10 @@ TEST(MaxEntMath, WideKernelsGiveTheBitsOfTheNarrowOnes)
 // Every kernel width gives the exponential of the scalar me_exp: floats
 // over the whole clamped range at a stride (about 4.5 million, every
 // exponent and both signs), the 256 floats around each clamp, the overflow
-// and the subnormal thresholds, and the values beyond. (All 2^32 inputs:
-// orvu_maxent_exp_check, built with the benchmarks.)
+// and the subnormal thresholds, and the values beyond. The sixteen-word
+// kernels reach the float64 value by a shorter way and fall back to the
+// series near halfway points, so their two ways are compared as well.
+// (All 2^32 inputs: orvu_maxent_exp_check, built with the benchmarks.)
 TEST(MaxEntMath, EveryWidthGivesTheScalarExponential)
 {
     WidestAfter restore;
@@ -822,6 +820,19 @@ TEST(MaxEntMath, EveryWidthGivesTheScalarExponential)
         int64_t differ = 0;
         for (size_t i = 0; i < xs.size(); ++i)
             if (!same_bits(got[i], alone[i]) && differ++ < 10) ADD_FAILURE() << "exp(" << xs[i] << ")";
+        EXPECT_EQ(differ, 0);
+    }
+    if (me_width_available(16)) {
+        std::vector<float> fast = xs, plain = xs;
+        while (fast.size() % 16) {
+            fast.push_back(1.0f);
+            plain.push_back(1.0f);
+        }
+        mex_exp_n(fast.data(), int32_t(fast.size()), true);
+        mex_exp_n(plain.data(), int32_t(plain.size()), false);
+        int64_t differ = 0;
+        for (size_t i = 0; i < fast.size(); ++i)
+            if (!same_bits(fast[i], plain[i]) && differ++ < 10) ADD_FAILURE() << "table exp(" << xs[i] << ")";
         EXPECT_EQ(differ, 0);
     }
 }
