@@ -71,21 +71,37 @@ void forward_1d_bare(float* out, const float* image, const MaxEntShape& s)
     fft_real(out, s.l, -1, 1);
 }
 
+// The 2D forward operator before its response: the image transformed
+// (as large as the data, so its shape stays).
+void forward_2d_bare(float* out, const float* image, const MaxEntShape& s)
+{
+    if (out != image) vec_copy(out, image, s.i1 * s.i2);
+    fft_real_matrix_whole(out, s.i1, s.i2, -1, 1);
+}
+
 // The transposed operator, in place, on a residual that already carries
 // the response (see residual).
-void transpose_1d_after_residual(float* x, const MaxEntShape& s)
+void transpose_after_residual(float* x, const MaxEntShape& s)
 {
+    if (s.dim == 2) {
+        fft_real_matrix_whole(x, s.i1, s.i2, 1, -1);
+        return;
+    }
     vec_fill(x + s.d, 0.0f, s.l - s.d);
     fft_real(x, s.l, 1, -1);
 }
 
-// With one channel in 1D and an image at least as long as the data, the
-// residual pass applies the response of the forward operator (and, for the
-// transpose that follows, of the transposed one) itself: the same
-// products, without two passes of their own.
+// Where the residual pass applies the response of the forward operator
+// (and, for the transpose that follows, of the transposed one) itself: the
+// same products, without two passes of their own. In 1D with one channel
+// and an image at least as long as the data; in 2D with an image the size
+// of the data, once the residual is weighted (row by row, as the response
+// goes) and with SUMCONS off (its first word would need both factors out).
 bool response_in_residual(const MaxEntShape& s)
 {
-    return s.dim != 2 && s.nch == 1 && s.l >= s.d && g_maxent.filter_on;
+    if (!g_maxent.filter_on) return false;
+    if (s.dim == 2) return s.i1 == s.d1 && s.i2 == s.d2 && g_line.weighted && g_maxent.sumcons != 1;
+    return s.nch == 1 && s.l >= s.d;
 }
 
 // out := A image - d, weighted when the iteration says so, each word times
@@ -93,13 +109,25 @@ bool response_in_residual(const MaxEntShape& s)
 // wanted, and out is left holding A image or, when the response goes into
 // this pass, the transform before it. With keep and the response in this
 // pass, out holds the residual already times the response, ready for
-// transpose_1d_after_residual.
+// transpose_after_residual.
 float residual(float* out, const float* image, float k, bool keep)
 {
     const MaxEntShape& s = g_maxent_shape;
     const float* d = maxent_slot(4);
     float* r = keep ? out : nullptr;
     double rr = 0;
+    if (response_in_residual(s) && s.dim == 2) {
+        forward_2d_bare(out, image, s);
+        const float* f2 = filter_buffer();
+        const float* f1 = f2 + s.i2;
+        const float* w = window_buffer();
+        for (int32_t i = 0; i < s.d1; ++i) {
+            const int64_t at = int64_t(i) * s.d2;
+            rr += me_residual_row_response(r ? r + at : nullptr, out + at, f2, f1[i], keep, d + at, w, w[s.d2 + i],
+                                           s.d2, k);
+        }
+        return float(rr);
+    }
     if (response_in_residual(s)) {
         forward_1d_bare(out, image, s);
         const float a0 = out[0];
@@ -450,7 +478,7 @@ void maxent_iteration(int verbose)
     const float two = 2.0f / p.noise2;
     p.chi2 = residual(gc, f, two, true) / p.noise2;
     if (response_in_residual(s)) {
-        transpose_1d_after_residual(gc, s);
+        transpose_after_residual(gc, s);
     } else if (s.dim == 2 || s.nch == 1) {
         // One channel reads the data words it overwrites first: the
         // transpose can work in place, without a copy.

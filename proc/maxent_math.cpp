@@ -153,30 +153,31 @@ double me_dot(const float* x, const float* y, int32_t n)
 namespace {
 
 // The three residuals: form 0 v = a - d, 1 v = (a - d)*w, 2 v = wi*((a - d)*w),
-// with a taken as a*resp where resp is given, and r := (k*v)*resp with resp_out.
+// with a taken as ri*(a*resp) where resp is given, and r := ri*((k*v)*resp)
+// with resp_out (ri = 1 changes no bit).
 template <int Form>
-double residual_form(float* r, const float* a, const float* resp, bool resp_out, const float* d, const float* w,
-                     float wi, int32_t n, float k)
+double residual_form(float* r, const float* a, const float* resp, float ri, bool resp_out, const float* d,
+                     const float* w, float wi, int32_t n, float k)
 {
     Acc s;
     int32_t i = 0;
     if (g_width > 4) {
-        i = g_width == 16 ? mex_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, s.lanes())
-                          : mew_residual(r, a, resp, resp_out, d, w, wi, Form, n, k, s.lanes());
+        i = g_width == 16 ? mex_residual(r, a, resp, ri, resp_out, d, w, wi, Form, n, k, s.lanes())
+                          : mew_residual(r, a, resp, ri, resp_out, d, w, wi, Form, n, k, s.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
-        V4 v = (resp ? lanes::load(a + j) * lanes::load(resp + j) : lanes::load(a + j)) - lanes::load(d + j);
+        V4 v = (resp ? ri * (lanes::load(a + j) * lanes::load(resp + j)) : lanes::load(a + j)) - lanes::load(d + j);
         if (Form > 0) v = v * lanes::load(w + j);
         if (Form > 1) v = wi * v;
-        if (r) lanes::store(r + j, resp_out ? (k * v) * lanes::load(resp + j) : k * v);
+        if (r) lanes::store(r + j, resp_out ? ri * ((k * v) * lanes::load(resp + j)) : k * v);
         const D4 x = widen(v);
         s.add(q, x * x);
     });
     for (; i < n; ++i) {
-        float v = (resp ? a[i] * resp[i] : a[i]) - d[i];
+        float v = (resp ? ri * (a[i] * resp[i]) : a[i]) - d[i];
         if (Form > 0) v = v * w[i];
         if (Form > 1) v = wi * v;
-        if (r) r[i] = resp_out ? (k * v) * resp[i] : k * v;
+        if (r) r[i] = resp_out ? ri * ((k * v) * resp[i]) : k * v;
         s.add_scalar(i, double(v) * double(v));
     }
     return s.total();
@@ -186,24 +187,31 @@ double residual_form(float* r, const float* a, const float* resp, bool resp_out,
 
 double me_residual(float* r, const float* a, const float* d, int32_t n, float k)
 {
-    return residual_form<0>(r, a, nullptr, false, d, nullptr, 1.0f, n, k);
+    return residual_form<0>(r, a, nullptr, 1.0f, false, d, nullptr, 1.0f, n, k);
 }
 
 double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n, float k)
 {
-    return residual_form<1>(r, a, nullptr, false, d, w, 1.0f, n, k);
+    return residual_form<1>(r, a, nullptr, 1.0f, false, d, w, 1.0f, n, k);
 }
 
 double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n, float k)
 {
-    return residual_form<2>(r, a, nullptr, false, d, w, wi, n, k);
+    return residual_form<2>(r, a, nullptr, 1.0f, false, d, w, wi, n, k);
 }
 
 double me_residual_response(float* r, const float* a, const float* resp, bool resp_out, const float* d,
                             const float* w, int32_t n, float k)
 {
-    if (w) return residual_form<1>(r, a, resp, resp_out, d, w, 1.0f, n, k);
-    return residual_form<0>(r, a, resp, resp_out, d, nullptr, 1.0f, n, k);
+    if (w) return residual_form<1>(r, a, resp, 1.0f, resp_out, d, w, 1.0f, n, k);
+    return residual_form<0>(r, a, resp, 1.0f, resp_out, d, nullptr, 1.0f, n, k);
+}
+
+double me_residual_row_response(float* r, const float* a, const float* resp, float ri, bool resp_out,
+                                const float* d, const float* w, float wi, int32_t n, float k)
+{
+    if (w) return residual_form<2>(r, a, resp, ri, resp_out, d, w, wi, n, k);
+    return residual_form<0>(r, a, resp, ri, resp_out, d, nullptr, 1.0f, n, k);
 }
 
 float me_entropy(const float* x, float norm, int32_t n, float* grad)

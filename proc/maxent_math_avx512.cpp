@@ -197,16 +197,16 @@ int32_t mex_exp_n(float* x, int32_t n, bool fast)
     return n16;
 }
 
-int32_t mex_residual(float* r, const float* a, const float* q, bool q_out, const float* d, const float* w, float wi,
+int32_t mex_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w, float wi,
                      int form, int32_t n, float k, double* ss)
 {
     const int32_t n16 = whole(n);
     Acc acc(ss);
     for (int32_t i = 0; i < n16; i += 16) {
-        V16 v = (q ? ld(a + i) * ld(q + i) : ld(a + i)) - ld(d + i);
+        V16 v = (q ? qi * (ld(a + i) * ld(q + i)) : ld(a + i)) - ld(d + i);
         if (form > 0) v = v * ld(w + i);
         if (form > 1) v = wi * v;
-        if (r) st(r + i, q_out ? (k * v) * ld(q + i) : k * v);
+        if (r) st(r + i, q_out ? qi * ((k * v) * ld(q + i)) : k * v);
         const D16 x = widen(v);
         acc.add(x * x);
     }
@@ -327,7 +327,7 @@ int32_t mex_target_limited(float* x, const float* f, float ms, float k, float ex
 
 bool mex_available() { return false; }
 int32_t mex_exp_n(float*, int32_t, bool) { return 0; }
-int32_t mex_residual(float*, const float*, const float*, bool, const float*, const float*, float, int, int32_t, float,
+int32_t mex_residual(float*, const float*, const float*, float, bool, const float*, const float*, float, int, int32_t, float,
                      double*)
 {
     return 0;

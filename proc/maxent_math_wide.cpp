@@ -112,7 +112,7 @@ int32_t mew_exp_n(float* x, int32_t n)
     return n16;
 }
 
-int32_t mew_residual(float* r, const float* a, const float* q, bool q_out, const float* d, const float* w, float wi,
+int32_t mew_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w, float wi,
                      int form, int32_t n, float k, double* ss)
 {
     const int32_t n16 = whole(n);
@@ -120,10 +120,10 @@ int32_t mew_residual(float* r, const float* a, const float* q, bool q_out, const
     for (int32_t i0 = 0; i0 < n16; i0 += 16)
         for (int h = 0; h < 2; ++h) {
             const int32_t i = i0 + 8 * h;
-            V8 v = (q ? ld(a + i) * ld(q + i) : ld(a + i)) - ld(d + i);
+            V8 v = (q ? qi * (ld(a + i) * ld(q + i)) : ld(a + i)) - ld(d + i);
             if (form > 0) v = v * ld(w + i);
             if (form > 1) v = wi * v;
-            if (r) st(r + i, q_out ? (k * v) * ld(q + i) : k * v);
+            if (r) st(r + i, q_out ? qi * ((k * v) * ld(q + i)) : k * v);
             const D8 x = widen(v);
             acc.add(h, x * x);
         }
@@ -243,7 +243,7 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
 
 bool mew_available() { return false; }
 int32_t mew_exp_n(float*, int32_t) { return 0; }
-int32_t mew_residual(float*, const float*, const float*, bool, const float*, const float*, float, int, int32_t, float,
+int32_t mew_residual(float*, const float*, const float*, float, bool, const float*, const float*, float, int, int32_t, float,
                      double*)
 {
     return 0;

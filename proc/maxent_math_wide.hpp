@@ -11,7 +11,7 @@
 
 bool mew_available();
 int32_t mew_exp_n(float* x, int32_t n);
-int32_t mew_residual(float* r, const float* a, const float* q, bool q_out, const float* d, const float* w, float wi,
+int32_t mew_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w, float wi,
                      int form, int32_t n, float k, double* ss);
 int32_t mew_blend_positive(float* out, const float* x, const float* y, float a, int32_t n);
 int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s);
@@ -28,9 +28,9 @@ bool mex_available();
 int32_t mex_exp_n(float* x, int32_t n, bool fast);
 // The residual v of me_residual (form 0), me_residual_weighted (1) or
 // me_residual_row (2), r := k*v unless r is null, v*v into the lanes ss;
-// with q, the words of a are a*q first and, with q_out, r := (k*v)*q (see
-// me_residual_response).
-int32_t mex_residual(float* r, const float* a, const float* q, bool q_out, const float* d, const float* w, float wi,
+// with q, the words of a are qi*(a*q) first and, with q_out, r :=
+// qi*((k*v)*q) (see me_residual_response).
+int32_t mex_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w, float wi,
                      int form, int32_t n, float k, double* ss);
 int32_t mex_blend_positive(float* out, const float* x, const float* y, float a, int32_t n);
 int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s);

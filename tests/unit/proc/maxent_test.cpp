@@ -304,6 +304,56 @@ TEST_F(MaxEntTest, ResidualPassTakesTheResponseOfBothOperators)
         }
 }
 
+// The same in 2D, where the response and the weights are separable and
+// the residual is taken row by row (SUMCONS off, image the size of the
+// data, from the second iteration on).
+TEST_F(MaxEntTest, ResidualPassTakesTheResponseOfBothOperators2d)
+{
+    const int32_t i1 = 8, i2 = 32;
+    g_maxent = MaxEntParams{};
+    g_maxent_shape = shape_2d(i1, i2, i1, i2);
+    g_maxent.algo = 2;
+    g_maxent.noise = 0.5f;
+    g_maxent.noise2 = 0.25f;
+    g_maxent.filter_on = 1;
+    g_maxent.iter_count = 1;
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / 16777216.0f;
+    };
+    const int32_t n = i1 * i2;
+    float* f = maxent_slot(0);
+    float* data = maxent_slot(4);
+    for (int32_t i = 0; i < n; ++i) {
+        f[i] = 0.1f + next();
+        data[i] = 4 * next() - 2;
+    }
+    for (int32_t j = 0; j < i1 + i2; ++j) {
+        window_buffer()[j] = 0.5f + next();
+        filter_buffer()[j] = 0.9f * std::exp(-0.05f * float(j % i2));
+    }
+    const V f0(f, f + n);
+    V a(n), r(n), gc(n), gs(n);
+    maxent_forward(a.data(), f, 2);
+    const float two = 2.0f / g_maxent.noise2;
+    double rr = 0;
+    for (int32_t i = 0; i < i1; ++i)
+        rr += me_residual_row(r.data() + i * i2, a.data() + i * i2, data + i * i2, window_buffer(),
+                              window_buffer()[i2 + i], i2, two);
+    maxent_transpose(gc.data(), r.data(), 2);
+    MeImageSums sums;
+    me_entropy_dots(f0.data(), gc.data(), g_maxent.escale, n, gs.data(), sums);
+
+    maxent_iteration(0);
+    EXPECT_TRUE(same_float(g_maxent.chi2, float(rr) / g_maxent.noise2));
+    const float* t = maxent_slot(3);
+    for (int32_t i = 0; i < n; ++i) {
+        const float want = f0[i] + (gs[i] - g_maxent.lambda * gc[i]);
+        EXPECT_TRUE(same_float(t[i], want)) << "word " << i << ": " << t[i] << " " << want;
+    }
+}
+
 TEST_F(MaxEntIteration, StartImage)
 {
     start(1);
@@ -649,6 +699,19 @@ void check_residual_response()
                 const double rr = me_residual_response(keep ? got.data() : nullptr, a.data(), q.data(), keep, d.data(),
                                                        weighted ? w.data() : nullptr, n, -1.5f);
                 EXPECT_TRUE(same_bits(rr, rr_want)) << weighted << keep;
+                if (keep) {
+                    for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << i;
+                }
+                // A row of the 2D form: a := ri*(a*q), v := wi*((a - d)*w), r := ri*((k*v)*q).
+                const float ri = 0.8f, wi = 1.3f;
+                for (int32_t i = 0; i < n; ++i) aq[i] = ri * (a[i] * q[i]);
+                const double rr_row_want = weighted
+                                               ? me_residual_row(want.data(), aq.data(), d.data(), w.data(), wi, n, -1.5f)
+                                               : me_residual(want.data(), aq.data(), d.data(), n, -1.5f);
+                for (int32_t i = 0; i < n; ++i) want[i] = ri * (want[i] * q[i]);
+                const double rr_row = me_residual_row_response(keep ? got.data() : nullptr, a.data(), q.data(), ri, keep,
+                                                               d.data(), weighted ? w.data() : nullptr, wi, n, -1.5f);
+                EXPECT_TRUE(same_bits(rr_row, rr_row_want)) << weighted << keep;
                 if (keep) {
                     for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << i;
                 }
