@@ -47,22 +47,6 @@ void separable_whole(const float* w, float* m, int32_t n1, int32_t n2)
     }
 }
 
-// The words of the response that the operators apply: word 0 is 1 while
-// SUMCONS keeps the first word out of them.
-class OperatorResponse {
-public:
-    OperatorResponse() : w_(filter_buffer()), first_(w_[0])
-    {
-        if (g_maxent.sumcons == 1) w_[0] = 1.0f;
-    }
-    ~OperatorResponse() { w_[0] = first_; }
-    const float* words() const { return w_; }
-
-private:
-    float* w_;
-    float first_;
-};
-
 // The forward operator of one channel before its response: the image
 // transformed (at least as long as the data, so nothing is cut or filled).
 void forward_1d_bare(float* out, const float* image, const MaxEntShape& s)
@@ -93,14 +77,16 @@ void transpose_after_residual(float* x, const MaxEntShape& s)
 
 // Where the residual pass applies the response of the forward operator
 // (and, for the transpose that follows, of the transposed one) itself: the
-// same products, without two passes of their own. In 1D with one channel
-// and an image at least as long as the data; in 2D with an image the size
-// of the data, once the residual is weighted (row by row, as the response
-// goes) and with SUMCONS off (its first word would need both factors out).
+// same products, without two passes of their own. With SUMCONS off (its
+// first word stays out of the response and the weights); in 1D with one
+// channel and an image at least as long as the data; in 2D with an image
+// the size of the data, once the residual is weighted (row by row, as the
+// response goes).
 bool response_in_residual(const MaxEntShape& s)
 {
-    if (!g_maxent.filter_on) return false;
-    if (s.dim == 2) return s.i1 == s.d1 && s.i2 == s.d2 && g_line.weighted && g_maxent.sumcons != 1;
+    const MaxEntParams& p = g_maxent;
+    if (!p.filter_on || p.sumcons == 1) return false;
+    if (s.dim == 2) return s.i1 == s.d1 && s.i2 == s.d2 && g_line.weighted;
     return s.nch == 1 && s.l >= s.d;
 }
 
@@ -116,30 +102,20 @@ float residual(float* out, const float* image, float k, bool keep)
     const float* d = maxent_slot(4);
     float* r = keep ? out : nullptr;
     double rr = 0;
-    if (response_in_residual(s) && s.dim == 2) {
-        forward_2d_bare(out, image, s);
-        const float* f2 = filter_buffer();
-        const float* f1 = f2 + s.i2;
-        const float* w = window_buffer();
-        for (int32_t i = 0; i < s.d1; ++i) {
-            const int64_t at = int64_t(i) * s.d2;
-            rr += me_residual_row_response(r ? r + at : nullptr, out + at, f2, f1[i], keep, d + at, w, w[s.d2 + i],
-                                           s.d2, k);
-        }
-        return float(rr);
-    }
     if (response_in_residual(s)) {
-        forward_1d_bare(out, image, s);
-        const float a0 = out[0];
-        const OperatorResponse resp;
+        const float* q = filter_buffer();
         const float* w = g_line.weighted ? window_buffer() : nullptr;
-        rr = me_residual_response(r, out, resp.words(), keep, d, w, s.d, k);
-        if (g_line.weighted && g_maxent.sumcons == 1) {
-            // The first word stays unweighted (and outside the response).
-            const float u0 = a0 - d[0];
-            const float r0 = u0 * w[0];
-            if (r) r[0] = k * u0;
-            rr += double(u0) * double(u0) - double(r0) * double(r0);
+        if (s.dim == 2) {
+            // Row i: the response q(i2 + i)*q(j), the weights w(d2 + i)*w(j).
+            forward_2d_bare(out, image, s);
+            for (int32_t i = 0; i < s.d1; ++i) {
+                const int64_t at = int64_t(i) * s.d2;
+                rr += me_residual_response(r ? r + at : nullptr, out + at, q, q[s.i2 + i], keep, d + at, w,
+                                           w[s.d2 + i], s.d2, k);
+            }
+        } else {
+            forward_1d_bare(out, image, s);
+            rr = me_residual_response(r, out, q, 1.0f, keep, d, w, 1.0f, s.d, k);
         }
         return float(rr);
     }
@@ -321,8 +297,7 @@ void maxent_transpose_1d(float* image, const float* data, const MaxEntShape& s)
 void maxent_forward_2d(float* out, const float* image, const MaxEntShape& s)
 {
     const MaxEntParams& p = g_maxent;
-    if (out != image) vec_copy(out, image, s.i1 * s.i2);
-    fft_real_matrix_whole(out, s.i1, s.i2, -1, 1);
+    forward_2d_bare(out, image, s);
     const float first = out[0];
     if (p.filter_on) separable_whole(filter_buffer(), out, s.i1, s.i2);
     if (p.sumcons == 1) out[0] = first;

@@ -1,8 +1,8 @@
 // The exponential and the logarithm of the MaxEnt kernels, on any vector
 // type: one source for the four-, eight- and sixteen-word kernels, so that
-// they keep the same operations in the same order. Those are built for different instruction sets in
-// files of their own, hence the unnamed namespace: no copy built for one
-// set can stand in for another's.
+// they keep the same operations in the same order. Those are built for
+// different instruction sets in files of their own, hence the unnamed
+// namespace: no copy built for one set can stand in for another's.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -45,10 +45,11 @@ inline D me_exp_series(D xd)
 }
 
 // ln(x) for x from the smallest normal float up (the callers take the
-// others apart), V a float vector type and I its int32 one: x = 2^e * m, m in [sqrt(1/2), sqrt(2)), and ln(m) =
-// 2*atanh(s) with s = (m-1)/(m+1), |s| < 0.172: the odd series to s^9
-// leaves an error below 3e-9 relative. ln 2 is split so that e*ln2_hi is
-// exact. At most 3 units in the last place.
+// others apart), V a float vector type and I its int32 one: x = 2^e * m,
+// m in [sqrt(1/2), sqrt(2)), and ln(m) = 2*atanh(s) with s = (m-1)/(m+1),
+// |s| < 0.172: the odd series to s^9 leaves an error below 3e-9 relative.
+// ln 2 is split so that e*ln2_hi is exact. At most 3 units in the last
+// place.
 template <class V, class I>
 inline V me_log_normal(V x)
 {

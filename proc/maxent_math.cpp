@@ -200,15 +200,8 @@ double me_residual_row(float* r, const float* a, const float* d, const float* w,
     return residual_form<2>(r, a, nullptr, 1.0f, false, d, w, wi, n, k);
 }
 
-double me_residual_response(float* r, const float* a, const float* resp, bool resp_out, const float* d,
-                            const float* w, int32_t n, float k)
-{
-    if (w) return residual_form<1>(r, a, resp, 1.0f, resp_out, d, w, 1.0f, n, k);
-    return residual_form<0>(r, a, resp, 1.0f, resp_out, d, nullptr, 1.0f, n, k);
-}
-
-double me_residual_row_response(float* r, const float* a, const float* resp, float ri, bool resp_out,
-                                const float* d, const float* w, float wi, int32_t n, float k)
+double me_residual_response(float* r, const float* a, const float* resp, float ri, bool resp_out, const float* d,
+                            const float* w, float wi, int32_t n, float k)
 {
     if (w) return residual_form<2>(r, a, resp, ri, resp_out, d, w, wi, n, k);
     return residual_form<0>(r, a, resp, ri, resp_out, d, nullptr, 1.0f, n, k);
@@ -375,8 +368,8 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     // the norm is not above 0), and its products.
     Acc ab, bb;
     float c0 = 0;
-    const float inv = norm > 0 ? 1.0f / norm : 0.0f;   // the gradient's division, as a product
     const bool live = norm > 0;
+    const float inv = live ? 1.0f / norm : 0.0f;   // the gradient's division, as a product
     if (live) {
         const double ln_norm = std::log(double(norm));
         out.entropy = float((ln_norm * pos.total() - xl.total()) / norm);
@@ -386,8 +379,8 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     }
     i = 0;
     if (g_width > 4) {
-        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, norm, live, n, grad, ab.lanes(), bb.lanes())
-                          : mew_entropy_grad(f, gc, c0, norm, live, n, grad, ab.lanes(), bb.lanes());
+        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, inv, live, n, grad, ab.lanes(), bb.lanes())
+                          : mew_entropy_grad(f, gc, c0, inv, live, n, grad, ab.lanes(), bb.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
         const V4 v = lanes::load(f + j);

@@ -37,16 +37,12 @@ double me_residual(float* r, const float* a, const float* d, int32_t n, float k 
 double me_residual_weighted(float* r, const float* a, const float* d, const float* w, int32_t n, float k = 1.0f);
 double me_residual_row(float* r, const float* a, const float* d, const float* w, float wi, int32_t n,
                        float k = 1.0f);
-// The same (w may be null) after a := a*resp, the response of the forward
-// operator, and with resp_out r := (k*v)*resp, the response of the
-// transposed one: the bits of a response pass on each side, in one pass.
-double me_residual_response(float* r, const float* a, const float* resp, bool resp_out, const float* d,
-                            const float* w, int32_t n, float k);
-// One row of a 2D residual the same way, the response separable: a :=
-// ri*(a*resp), with w the row form wi*((a - d)*w) (or a - d without w),
-// and with resp_out r := ri*((k*v)*resp).
-double me_residual_row_response(float* r, const float* a, const float* resp, float ri, bool resp_out,
-                                const float* d, const float* w, float wi, int32_t n, float k);
+// The row form (v := a - d without w) after a := ri*(a*resp), the
+// response of the forward operator, and with resp_out r := ri*((k*v)*resp),
+// that of the transposed one: the bits of a response pass on each side, in
+// one pass. In 1D ri = wi = 1 (a factor 1 changes no bit).
+double me_residual_response(float* r, const float* a, const float* resp, float ri, bool resp_out, const float* d,
+                            const float* w, float wi, int32_t n, float k);
 
 // S = -sum p*ln(p) over p = x(i)/norm > 0, accumulated in float64 and
 // rounded once; 0 when norm is not above 0. With grad, grad(i) :=

@@ -197,8 +197,8 @@ int32_t mex_exp_n(float* x, int32_t n, bool fast)
     return n16;
 }
 
-int32_t mex_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w, float wi,
-                     int form, int32_t n, float k, double* ss)
+int32_t mex_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w,
+                     float wi, int form, int32_t n, float k, double* ss)
 {
     const int32_t n16 = whole(n);
     Acc acc(ss);
@@ -282,13 +282,12 @@ int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
     return n16;
 }
 
-int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float norm, bool live, int32_t n, float* grad,
+int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float inv, bool live, int32_t n, float* grad,
                          double* ab, double* bb)
 {
     const int32_t n16 = whole(n);
     Acc aab(ab), abb(bb);
     const V16 zero = splat(0.0f);
-    const float inv = live ? 1.0f / norm : 0.0f;
     for (int32_t i = 0; i < n16; i += 16) {
         const V16 v = ld(f + i);
         V16 g = zero;
@@ -327,8 +326,8 @@ int32_t mex_target_limited(float* x, const float* f, float ms, float k, float ex
 
 bool mex_available() { return false; }
 int32_t mex_exp_n(float*, int32_t, bool) { return 0; }
-int32_t mex_residual(float*, const float*, const float*, float, bool, const float*, const float*, float, int, int32_t, float,
-                     double*)
+int32_t mex_residual(float*, const float*, const float*, float, bool, const float*, const float*, float, int, int32_t,
+                     float, double*)
 {
     return 0;
 }

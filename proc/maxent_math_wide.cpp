@@ -112,8 +112,8 @@ int32_t mew_exp_n(float* x, int32_t n)
     return n16;
 }
 
-int32_t mew_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w, float wi,
-                     int form, int32_t n, float k, double* ss)
+int32_t mew_residual(float* r, const float* a, const float* q, float qi, bool q_out, const float* d, const float* w,
+                     float wi, int form, int32_t n, float k, double* ss)
 {
     const int32_t n16 = whole(n);
     Acc acc(ss);
@@ -196,13 +196,12 @@ int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
     return n16;
 }
 
-int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float norm, bool live, int32_t n, float* grad,
+int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float inv, bool live, int32_t n, float* grad,
                          double* ab, double* bb)
 {
     const int32_t n16 = whole(n);
     Acc aab(ab), abb(bb);
     const V8 zero = splat(0.0f);
-    const float inv = live ? 1.0f / norm : 0.0f;
     for (int32_t i0 = 0; i0 < n16; i0 += 16)
         for (int h = 0; h < 2; ++h) {
             const int32_t i = i0 + 8 * h;
@@ -243,8 +242,8 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
 
 bool mew_available() { return false; }
 int32_t mew_exp_n(float*, int32_t) { return 0; }
-int32_t mew_residual(float*, const float*, const float*, float, bool, const float*, const float*, float, int, int32_t, float,
-                     double*)
+int32_t mew_residual(float*, const float*, const float*, float, bool, const float*, const float*, float, int, int32_t,
+                     float, double*)
 {
     return 0;
 }

@@ -249,9 +249,10 @@ protected:
 // In 1D with one channel and an image at least as long as the data, the
 // residual pass applies the response of both operators itself. The
 // chi-square and the gradient must keep the bits of the operators applied
-// one by one: the weights, SUMCONS's first word and the words of the image
-// beyond the data included. ALGO 2 leaves t = f + (gS - lambda*gC) in
-// slot 3, which gives gC back.
+// one by one: the weights and the words of the image beyond the data
+// included, and with SUMCONS on (its first word kept out; the passes stay
+// separate then). ALGO 2 leaves t = f + (gS - lambda*gC) in slot 3, which
+// gives gC back.
 TEST_F(MaxEntTest, ResidualPassTakesTheResponseOfBothOperators)
 {
     for (const int sumcons : {0, 1})
@@ -696,8 +697,8 @@ void check_residual_response()
                 const double rr_want = weighted ? me_residual_weighted(want.data(), aq.data(), d.data(), w.data(), n, -1.5f)
                                                 : me_residual(want.data(), aq.data(), d.data(), n, -1.5f);
                 for (int32_t i = 0; i < n; ++i) want[i] = want[i] * q[i];
-                const double rr = me_residual_response(keep ? got.data() : nullptr, a.data(), q.data(), keep, d.data(),
-                                                       weighted ? w.data() : nullptr, n, -1.5f);
+                const double rr = me_residual_response(keep ? got.data() : nullptr, a.data(), q.data(), 1.0f, keep,
+                                                       d.data(), weighted ? w.data() : nullptr, 1.0f, n, -1.5f);
                 EXPECT_TRUE(same_bits(rr, rr_want)) << weighted << keep;
                 if (keep) {
                     for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << i;
@@ -709,8 +710,8 @@ void check_residual_response()
                                                ? me_residual_row(want.data(), aq.data(), d.data(), w.data(), wi, n, -1.5f)
                                                : me_residual(want.data(), aq.data(), d.data(), n, -1.5f);
                 for (int32_t i = 0; i < n; ++i) want[i] = ri * (want[i] * q[i]);
-                const double rr_row = me_residual_row_response(keep ? got.data() : nullptr, a.data(), q.data(), ri, keep,
-                                                               d.data(), weighted ? w.data() : nullptr, wi, n, -1.5f);
+                const double rr_row = me_residual_response(keep ? got.data() : nullptr, a.data(), q.data(), ri, keep,
+                                                           d.data(), weighted ? w.data() : nullptr, wi, n, -1.5f);
                 EXPECT_TRUE(same_bits(rr_row, rr_row_want)) << weighted << keep;
                 if (keep) {
                     for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << i;
