@@ -49,15 +49,23 @@ inline D me_exp_series(D xd)
 // m in [sqrt(1/2), sqrt(2)), and ln(m) = 2*atanh(s) with s = (m-1)/(m+1),
 // |s| < 0.172: the odd series to s^9 leaves an error below 3e-9 relative.
 // ln 2 is split so that e*ln2_hi is exact. At most 3 units in the last
-// place.
-template <class V, class I>
-inline V me_log_normal(V x)
+// place. mul_add(a, b, c) gives a*b + c for that exact product: plainly,
+// or in one fused step (the same bits, as the product is exact).
+template <class V>
+struct MePlainMulAdd {
+    V operator()(V a, float b, V c) const { return a * b + c; }
+};
+
+template <class V, class I, class MulAdd = MePlainMulAdd<V>>
+inline V me_log_normal(V x, MulAdd mul_add = {})
 {
+    // 0x3f3504f4 is the first float above sqrt(1/2): subtracting it leaves
+    // e in the exponent field (one more where the mantissa bits pass those
+    // of sqrt(2)), and subtracting e from the exponent puts m in
+    // [sqrt(1/2), sqrt(2)).
     const I xi = me_bits<I>(x);
-    const I mant = xi & 0x7fffff;
-    const I big = mant > 0x3504f3;   // m above sqrt(2): -1 in the lane
-    const I e = (xi >> 23) - 127 - big;
-    const V m = me_bits<V>(mant | (0x3f800000 + (big & -0x800000)));
+    const I e = (xi - 0x3f3504f4) >> 23;
+    const V m = me_bits<V>(xi - (e << 23));
     const V s = (m - 1.0f) / (m + 1.0f);
     const V z = s * s;
     V p = V{} + 2.0f / 9.0f;
@@ -68,7 +76,7 @@ inline V me_log_normal(V x)
     const V lm = s * p;
     const V ef = __builtin_convertvector(e, V);
     const float ln2_hi = 0.693359375f, ln2_lo = -2.12194440e-4f;
-    return ef * ln2_hi + (lm + ef * ln2_lo);
+    return mul_add(ef, ln2_hi, lm + ef * ln2_lo);
 }
 
 } // namespace

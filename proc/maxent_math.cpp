@@ -328,13 +328,13 @@ void me_wu(float* t, const float* f, float w, int32_t n)
 
 void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, float* grad, MeImageSums& out)
 {
-    // Pass 1: the sums, ln f kept in grad, and gc.gc.
-    Acc sum, xl, pos, cc;
+    // Pass 1: the sums, ln f kept in grad.
+    Acc sum, xl, pos;
     const V4 zero = splat(0.0f), one = splat(1.0f);
     int32_t i = 0;
     if (g_width > 4) {
-        i = g_width == 16 ? mex_entropy_logs(f, gc, n, grad, sum.lanes(), xl.lanes(), pos.lanes(), cc.lanes())
-                          : mew_entropy_logs(f, gc, n, grad, sum.lanes(), xl.lanes(), pos.lanes(), cc.lanes());
+        i = g_width == 16 ? mex_entropy_logs(f, n, grad, sum.lanes(), xl.lanes(), pos.lanes())
+                          : mew_entropy_logs(f, n, grad, sum.lanes(), xl.lanes(), pos.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
         const V4 v = lanes::load(f + j);
@@ -345,12 +345,9 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
         const V4 kept = in ? v : zero;
         xl.add(q, widen(kept * l));
         pos.add(q, widen(kept));
-        const D4 g = widen(lanes::load(gc + j));
-        cc.add(q, g * g);
     });
     for (; i < n; ++i) {
         sum.add_scalar(i, f[i]);
-        cc.add_scalar(i, double(gc[i]) * double(gc[i]));
         if (!(f[i] > 0)) {
             grad[i] = 0;
             continue;
@@ -361,12 +358,11 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
         pos.add_scalar(i, f[i]);
     }
     out.sum = sum.total();
-    out.c = cc.total();
     const float norm = escale * float(out.sum);
 
     // Pass 2: the gradient where f > 0 (0 elsewhere, and everywhere when
-    // the norm is not above 0), and its products.
-    Acc ab, bb;
+    // the norm is not above 0), its products, and gc.gc.
+    Acc ab, bb, cc;
     float c0 = 0;
     const bool live = norm > 0;
     const float inv = live ? 1.0f / norm : 0.0f;   // the gradient's division, as a product
@@ -379,8 +375,8 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
     }
     i = 0;
     if (g_width > 4) {
-        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, inv, live, n, grad, ab.lanes(), bb.lanes())
-                          : mew_entropy_grad(f, gc, c0, inv, live, n, grad, ab.lanes(), bb.lanes());
+        i = g_width == 16 ? mex_entropy_grad(f, gc, c0, inv, live, n, grad, ab.lanes(), bb.lanes(), cc.lanes())
+                          : mew_entropy_grad(f, gc, c0, inv, live, n, grad, ab.lanes(), bb.lanes(), cc.lanes());
     }
     i = quads(i, n, [&](int32_t j, int q) {
         const V4 v = lanes::load(f + j);
@@ -390,18 +386,21 @@ void me_entropy_dots(const float* f, const float* gc, float escale, int32_t n, f
             g = v > 0.0f ? g : zero;
         }
         lanes::store(grad + j, g);
-        const D4 gd = widen(g);
-        ab.add(q, gd * widen(lanes::load(gc + j)));
+        const D4 gd = widen(g), cd = widen(lanes::load(gc + j));
+        ab.add(q, gd * cd);
         bb.add(q, gd * gd);
+        cc.add(q, cd * cd);
     });
     for (; i < n; ++i) {
         const float g = live && f[i] > 0 ? (c0 - grad[i]) * inv : 0.0f;
         grad[i] = g;
         ab.add_scalar(i, double(g) * double(gc[i]));
         bb.add_scalar(i, double(g) * double(g));
+        cc.add_scalar(i, double(gc[i]) * double(gc[i]));
     }
     out.a = ab.total();
     out.b = bb.total();
+    out.c = cc.total();
 }
 
 namespace {

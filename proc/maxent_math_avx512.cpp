@@ -1,12 +1,15 @@
 // Built with AVX-512 code generation on x86-64 (F, DQ and VL; see
 // CMakeLists.txt); only called when the processor has them. The arithmetic
 // is that of the four-word kernels in maxent_math.cpp on four times the
-// lanes: no fused multiply-add, the same constants, the same sixteen
-// summing lanes. Where it differs the results do not: the exponential gets
-// its float64 value another way and rounds it to the same float32 (see
-// exp8d_fast), and the logarithm of the words that are not above 0 is
-// taken and multiplied by 0 instead of being left out (see log16_any). Like maxent_math_wide.cpp, this file includes
-// no library header with inline code that could be emitted out of line.
+// lanes: the same constants, the same sixteen summing lanes. Where it
+// differs the results do not: the exponential gets its float64 value
+// another way, with fused multiply-adds, and rounds it to the same float32
+// (see exp8d_fast); a product of two floats is added to a float64 lane in
+// one fused step, which is exact (see Acc::add_product); and the logarithm
+// of the words that are not above 0 is taken and multiplied by 0 instead
+// of being left out (see log16_any). Like maxent_math_wide.cpp, this file
+// includes no library header with inline code that could be emitted out of
+// line.
 #include "proc/maxent_math_wide.hpp"
 #include "proc/maxent_lanes.hpp"
 
@@ -46,7 +49,6 @@ inline D16 widen(V16 v)
     const __m512 m = (__m512)v;
     return {(D8)_mm512_cvtps_pd(_mm512_castps512_ps256(m)), (D8)_mm512_cvtps_pd(_mm512_extractf32x8_ps(m, 1))};
 }
-inline D16 operator*(D16 a, D16 b) { return {a.lo * b.lo, a.hi * b.hi}; }
 
 // The sixteen summing lanes: lane k takes the words k, k+16, ... in order.
 struct Acc {
@@ -62,6 +64,13 @@ struct Acc {
         lo += x.lo;
         hi += x.hi;
     }
+    // add(a * b) in one instruction a lane: the product of two floats
+    // widened to float64 is exact, so fusing it changes no bit.
+    void add_product(D16 a, D16 b)
+    {
+        lo = (D8)_mm512_fmadd_pd((__m512d)a.lo, (__m512d)b.lo, (__m512d)lo);
+        hi = (D8)_mm512_fmadd_pd((__m512d)a.hi, (__m512d)b.hi, (__m512d)hi);
+    }
     ~Acc()
     {
         std::memcpy(out, &lo, sizeof lo);
@@ -74,9 +83,16 @@ struct Acc {
 // is ln(tiny), finite: the kernels below multiply it by a word that is 0
 // there, which adds a 0 of either sign to a sum, and a sum that starts
 // at +0 is never -0, so the sum does not change.
+struct FusedMulAdd {
+    V16 operator()(V16 a, float b, V16 c) const
+    {
+        return (V16)_mm512_fmadd_ps((__m512)a, _mm512_set1_ps(b), (__m512)c);
+    }
+};
+
 inline V16 log16_any(V16 x)
 {
-    return me_log_normal<V16, I16>((V16)_mm512_max_ps((__m512)x, _mm512_set1_ps(1.17549435e-38f)));
+    return me_log_normal<V16, I16>((V16)_mm512_max_ps((__m512)x, _mm512_set1_ps(1.17549435e-38f)), FusedMulAdd{});
 }
 
 // v > 0 ? v : 0 (NaN gives 0), in one instruction.
@@ -109,51 +125,63 @@ const double kExp2Sixteenths[16] = {
 
 // The same float32 results as narrow(exp8d(x)), cheaper. x = (16e + j)*ln(2)/16
 // + r with |r| <= ln(2)/32, exp(x) = 2^e * 2^(j/16) * exp(r), exp(r) by
-// Taylor to r^5 (relative error below 1.5e-13). exp8d's own error is below
-// 1.0e-11 (its r^10 term), so the two float64 values y differ by less than
-// 2^-36 * y. Rounded to float32 they can differ only when a halfway point
-// between two floats lies within that distance of y: where the 29 bits of
-// y below the float32 precision are within 2^17 units of 2^28, or where
-// the result falls below the normal floats (x < -87, coarser rounding),
-// the lanes of that vector take exp8d; so do inputs above 88.5 (near the
-// float32 overflow) and NaN, which exp8d clamps. A test compares the two on
-// floats over the whole range.
+// Taylor to r^5 (truncation below 1.5e-13 relative), with fused
+// multiply-adds: r exact but for one rounding, each step of the polynomial
+// one rounding, so this float64 value is within 2^-41 of exp(x) relative.
+// exp8d's own error is below 1.0e-11 (its r^10 term), so the two float64
+// values y differ by less than 2^-36 * y. Rounded to float32 they can
+// differ only when a halfway point between two floats lies within that
+// distance of y: where the 29 bits of y below the float32 precision are
+// within 2^18 units of 2^28 (the window is a power of two wide, so that one
+// test finds it), the lanes of that vector take exp8d. Only for x in
+// [-87, 88.5] (see exp16): below, the result falls below the normal floats
+// and rounds more coarsely; above, it nears the float32 overflow. The fused
+// steps need no other instruction set: the 512-bit forms belong to AVX-512
+// F. A test compares the two on floats over the whole range, and
+// orvu_maxent_exp_check on every float.
 inline D8 exp8d_fast(D8 xd)
 {
-    const double magic = 6755399441055744.0;
-    const D8 t = xd * 23.083120654223414 + magic;   // 16/ln 2
-    const D8 md = t - magic;
-    const double c_hi = 0.6931471803691238 / 16, c_lo = 1.9082149292705877e-10 / 16;
-    const D8 r = (xd - md * c_hi) - md * c_lo;
-    D8 p = D8{} + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    L8 tb, mb;
-    std::memcpy(&tb, &t, sizeof tb);
-    const D8 magic8 = D8{} + magic;
-    std::memcpy(&mb, &magic8, sizeof mb);
-    const L8 m = tb - mb;
-    const __m512d tab_lo = _mm512_loadu_pd(kExp2Sixteenths), tab_hi = _mm512_loadu_pd(kExp2Sixteenths + 8);
-    const D8 two_j = (D8)_mm512_permutex2var_pd(tab_lo, (__m512i)m, tab_hi);
-    L8 sb;
-    std::memcpy(&sb, &two_j, sizeof sb);
-    // In unsigned words: lanes that take the fallback may carry any exponent.
-    sb = (L8)((U8)sb + ((U8)(m >> 4) << 52));
-    D8 scale;
-    std::memcpy(&scale, &sb, sizeof scale);
-    D8 y = scale * p;
-    L8 yb;
-    std::memcpy(&yb, &y, sizeof yb);
-    const int64_t half = int64_t(1) << 28, room = (int64_t(1) << 17) + 8;
-    const L8 below = (yb & ((int64_t(1) << 29) - 1)) - half;   // from the halfway point
-    const __mmask8 near = _mm512_cmple_epu64_mask((__m512i)(below + room), (__m512i)(L8{} + 2 * room)) |
-                          ~_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask((__m512d)xd, _mm512_set1_pd(-87.0), _CMP_GE_OQ),
-                                                   (__m512d)xd, _mm512_set1_pd(88.5), _CMP_LE_OQ);
-    if (near) y = exp8d(clamp_exp_input(xd));
-    return y;
+    const __m512d x = (__m512d)xd;
+    const __m512d magic = _mm512_set1_pd(6755399441055744.0);
+    const __m512d t = _mm512_fmadd_pd(x, _mm512_set1_pd(23.083120654223414), magic);   // 16/ln 2
+    const __m512d md = _mm512_sub_pd(t, magic);
+    // ln(2)/16 to float64 precision; the fused step forms m*ln(2)/16 exactly
+    // and rounds once (|m| <= 2100: its error in r stays below 1e-14).
+    const __m512d r = _mm512_fnmadd_pd(md, _mm512_set1_pd(0.6931471805599453 / 16), x);
+    // (1 + r) + r^2 ((1/2 + r/6) + r^2 (1/24 + r/120)): three steps deep
+    // instead of five, which is what limits this loop.
+    const __m512d r2 = _mm512_mul_pd(r, r);
+    const __m512d lo = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 6.0), _mm512_set1_pd(0.5));
+    const __m512d hi = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 120.0), _mm512_set1_pd(1.0 / 24.0));
+    const __m512d p = _mm512_fmadd_pd(r2, _mm512_fmadd_pd(r2, hi, lo), _mm512_add_pd(r, _mm512_set1_pd(1.0)));
+    // The low four bits of t's word are those of m = 16e + j (1.5 * 2^52
+    // adds a multiple of 16 below them): the table index as it stands.
+    const __m512d two_j = _mm512_permutex2var_pd(_mm512_loadu_pd(kExp2Sixteenths), _mm512_castpd_si512(t),
+                                                 _mm512_loadu_pd(kExp2Sixteenths + 8));
+    const __m512d y1 = _mm512_mul_pd(two_j, p);   // in [0.98, 2.03): 2^e still to come
+    // Halfway points sit at 2^28 in the low 29 bits: adding 2^28 + 2^18
+    // brings the window [2^28 - 2^18, 2^28 + 2^18) to the bits below 2^19.
+    const __m512i k = _mm512_add_epi64(_mm512_castpd_si512(y1), _mm512_set1_epi64((int64_t(1) << 28) + (1 << 18)));
+    if (_mm512_testn_epi64_mask(k, _mm512_set1_epi64((int64_t(1) << 29) - (1 << 19)))) return exp8d(xd);
+    // Times 2^e, e = floor(m/16), added to the exponent field: m sits in
+    // the low bits of t's word above 2^51, so shifting it right by 4 and
+    // left by 52 leaves e there alone (the result is a normal float64).
+    const __m512i e = _mm512_slli_epi64(_mm512_srli_epi64(_mm512_castpd_si512(t), 4), 52);
+    return _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(y1), e));
+}
+
+// The lanes of x in [-87, 88.5], which exp8d_fast takes (NaN is not).
+inline __mmask16 fast_lanes(V16 x, __mmask16 of = 0xffff)
+{
+    const __mmask16 lo = _mm512_mask_cmp_ps_mask(of, (__m512)x, _mm512_set1_ps(-87.0f), _CMP_GE_OQ);
+    return _mm512_mask_cmp_ps_mask(lo, (__m512)x, _mm512_set1_ps(88.5f), _CMP_LE_OQ);
+}
+
+// exp of sixteen words that all lie in [-87, 88.5].
+inline V16 exp16_in_range(V16 x)
+{
+    const D16 xd = widen(x);
+    return narrow({exp8d_fast(xd.lo), exp8d_fast(xd.hi)});
 }
 
 // NaN stays NaN (the clamps would have turned it into a number).
@@ -163,18 +191,15 @@ inline V16 keep_nan(V16 out, V16 x)
     return nan ? (V16)_mm512_mask_mov_ps((__m512)out, nan, (__m512)x) : out;
 }
 
-inline V16 exp16(V16 x)
-{
-    const D16 xd = widen(x);
-    return keep_nan(narrow({exp8d_fast(xd.lo), exp8d_fast(xd.hi)}), x);
-}
-
 // The same with exp8d alone.
 inline V16 exp16_plain(V16 x)
 {
     const D16 xd = widen(x);
     return keep_nan(narrow({exp8d(clamp_exp_input(xd.lo)), exp8d(clamp_exp_input(xd.hi))}), x);
 }
+
+// Any sixteen words: the fast way when all of them allow it.
+inline V16 exp16(V16 x) { return fast_lanes(x) == 0xffff ? exp16_in_range(x) : exp16_plain(x); }
 
 inline int32_t whole(int32_t n) { return n > 0 ? n & ~15 : 0; }
 
@@ -208,7 +233,7 @@ int32_t mex_residual(float* r, const float* a, const float* q, float qi, bool q_
         if (form > 1) v = wi * v;
         if (r) st(r + i, q_out ? qi * ((k * v) * ld(q + i)) : k * v);
         const D16 x = widen(v);
-        acc.add(x * x);
+        acc.add_product(x, x);
     }
     return n16;
 }
@@ -240,8 +265,7 @@ int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32
     return n16;
 }
 
-int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
-                         double* pos, double* cc)
+int32_t mex_entropy_logs(const float* f, int32_t n, float* grad, double* sum, double* xl, double* pos)
 {
     const int32_t n16 = whole(n);
     // Where no word is negative or NaN and the lanes start at +0, the sum
@@ -252,21 +276,23 @@ int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
     const bool zero_start = std::memcmp(sum, zeros, sizeof zeros) == 0 && std::memcmp(pos, zeros, sizeof zeros) == 0;
     __mmask16 other = 0;
     {
-        Acc asum(sum), axl(xl), acc(cc);
+        Acc asum(sum), axl(xl);
         const V16 zero = splat(0.0f);
-        for (int32_t i = 0; i < n16; i += 16) {
-            const V16 v = ld(f + i);
-            asum.add(widen(v));
-            other |= _mm512_cmp_ps_mask((__m512)v, (__m512)zero, _CMP_NGE_UQ);
+        // In blocks of 256 words, the logarithms first and then the sums
+        // (see mex_target_limited).
+        constexpr int32_t kBlock = 256;
+        for (int32_t i0 = 0; i0 < n16; i0 += kBlock) {
+            const int32_t end = n16 - i0 < kBlock ? n16 : i0 + kBlock;
             // Where v is not above 0 the logarithm stored here is not the
             // narrow loop's 0, but the gradient pass replaces it by 0 there
             // without reading it, and kept*l is 0 either way.
-            const V16 l = log16_any(v);
-            st(grad + i, l);
-            const V16 kept = positive_part(v);
-            axl.add(widen(kept * l));
-            const D16 g = widen(ld(gc + i));
-            acc.add(g * g);
+            for (int32_t i = i0; i < end; i += 16) st(grad + i, log16_any(ld(f + i)));
+            for (int32_t i = i0; i < end; i += 16) {
+                const V16 v = ld(f + i);
+                asum.add(widen(v));
+                other |= _mm512_cmp_ps_mask((__m512)v, (__m512)zero, _CMP_NGE_UQ);
+                axl.add(widen(positive_part(v) * ld(grad + i)));
+            }
         }
     }
     if (!other && zero_start) {
@@ -283,10 +309,10 @@ int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
 }
 
 int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float inv, bool live, int32_t n, float* grad,
-                         double* ab, double* bb)
+                         double* ab, double* bb, double* cc)
 {
     const int32_t n16 = whole(n);
-    Acc aab(ab), abb(bb);
+    Acc aab(ab), abb(bb), acc(cc);
     const V16 zero = splat(0.0f);
     for (int32_t i = 0; i < n16; i += 16) {
         const V16 v = ld(f + i);
@@ -296,9 +322,10 @@ int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float inv, b
             g = v > 0.0f ? g : zero;
         }
         st(grad + i, g);
-        const D16 gd = widen(g);
-        aab.add(gd * widen(ld(gc + i)));
-        abb.add(gd * gd);
+        const D16 gd = widen(g), cd = widen(ld(gc + i));
+        aab.add_product(gd, cd);
+        abb.add_product(gd, gd);
+        acc.add_product(cd, cd);
     }
     return n16;
 }
@@ -308,16 +335,36 @@ int32_t mex_target_limited(float* x, const float* f, float ms, float k, float ex
 {
     const int32_t n16 = whole(n);
     const float b = 1.0f - step;
-    for (int32_t i = 0; i < n16; i += 16) {
-        const V16 v = ms - k * ld(x + i);
-        const V16 lin = (v + 1.0f - explim) * explim_exp;
-        const V16 e = exp16(v < explim ? v : splat(0.0f));
-        V16 t = (v < explim ? e : lin) * scale;
-        if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
-        if (blend)
-            st(blend + i, positive_part(b * ld(blend + i) + step * t));
-        else
-            st(x + i, t);
+    // In blocks of 256 words, the exponentials first and then the rest: one
+    // loop with both is a chain of dependent steps too long for the
+    // processor to overlap enough of them.
+    constexpr int32_t kBlock = 256;
+    float e[kBlock];
+    for (int32_t i0 = 0; i0 < n16; i0 += kBlock) {
+        const int32_t m = n16 - i0 < kBlock ? n16 - i0 : kBlock;
+        for (int32_t j = 0; j < m; j += 16) {
+            const V16 v = ms - k * ld(x + i0 + j);
+            V16 t;
+            const __mmask16 below = _mm512_cmp_ps_mask((__m512)v, _mm512_set1_ps(explim), _CMP_LT_OQ);
+            if (fast_lanes(v, below) == 0xffff) {
+                // The usual case: every word below the limit, none NaN.
+                t = exp16_in_range(v);
+            } else {
+                const V16 lin = (v + 1.0f - explim) * explim_exp;
+                const V16 ex = exp16(v < explim ? v : splat(0.0f));
+                t = v < explim ? ex : lin;
+            }
+            st(e + j, t);
+        }
+        for (int32_t j = 0; j < m; j += 16) {
+            const int32_t i = i0 + j;
+            V16 t = ld(e + j) * scale;
+            if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
+            if (blend)
+                st(blend + i, positive_part(b * ld(blend + i) + step * t));
+            else
+                st(x + i, t);
+        }
     }
     return n16;
 }
@@ -333,11 +380,12 @@ int32_t mex_residual(float*, const float*, const float*, float, bool, const floa
 }
 int32_t mex_blend_positive(float*, const float*, const float*, float, int32_t) { return 0; }
 int32_t mex_blend_xlogx(float*, const float*, const float*, float, int32_t, double*, double*) { return 0; }
-int32_t mex_entropy_logs(const float*, const float*, int32_t, float*, double*, double*, double*, double*)
+int32_t mex_entropy_logs(const float*, int32_t, float*, double*, double*, double*)
 {
     return 0;
 }
-int32_t mex_entropy_grad(const float*, const float*, float, float, bool, int32_t, float*, double*, double*)
+int32_t mex_entropy_grad(const float*, const float*, float, float, bool, int32_t, float*, double*, double*,
+                         double*)
 {
     return 0;
 }

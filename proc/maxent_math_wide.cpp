@@ -155,8 +155,7 @@ int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32
     return n16;
 }
 
-int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
-                         double* pos, double* cc)
+int32_t mew_entropy_logs(const float* f, int32_t n, float* grad, double* sum, double* xl, double* pos)
 {
     const int32_t n16 = whole(n);
     // Where no word is negative or NaN and the lanes start at +0, the sum
@@ -167,24 +166,26 @@ int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
     const bool zero_start = std::memcmp(sum, zeros, sizeof zeros) == 0 && std::memcmp(pos, zeros, sizeof zeros) == 0;
     int other = 0;
     {
-        Acc asum(sum), axl(xl), acc(cc);
+        Acc asum(sum), axl(xl);
         const V8 zero = splat(0.0f);
-        for (int32_t i0 = 0; i0 < n16; i0 += 16)
-            for (int h = 0; h < 2; ++h) {
-                const int32_t i = i0 + 8 * h;
-                const V8 v = ld(f + i);
-                asum.add(h, widen(v));
-                other |= _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, (__m256)zero, _CMP_NGE_UQ));
-                // Where v is not above 0 the logarithm stored here is not the
-                // narrow loop's 0, but the gradient pass replaces it by 0 there
-                // without reading it, and kept*l is 0 either way.
-                const V8 l = log8_any(v);
-                st(grad + i, l);
-                const V8 kept = positive_part(v);
-                axl.add(h, widen(kept * l));
-                const D8 g = widen(ld(gc + i));
-                acc.add(h, g * g);
-            }
+        // In blocks of 256 words, the logarithms first and then the sums
+        // (see mew_target_limited).
+        constexpr int32_t kBlock = 256;
+        for (int32_t b0 = 0; b0 < n16; b0 += kBlock) {
+            const int32_t end = n16 - b0 < kBlock ? n16 : b0 + kBlock;
+            // Where v is not above 0 the logarithm stored here is not the
+            // narrow loop's 0, but the gradient pass replaces it by 0 there
+            // without reading it, and kept*l is 0 either way.
+            for (int32_t i = b0; i < end; i += 8) st(grad + i, log8_any(ld(f + i)));
+            for (int32_t i0 = b0; i0 < end; i0 += 16)
+                for (int h = 0; h < 2; ++h) {
+                    const int32_t i = i0 + 8 * h;
+                    const V8 v = ld(f + i);
+                    asum.add(h, widen(v));
+                    other |= _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, (__m256)zero, _CMP_NGE_UQ));
+                    axl.add(h, widen(positive_part(v) * ld(grad + i)));
+                }
+        }
     }
     if (!other && zero_start) {
         std::memcpy(pos, sum, 16 * sizeof(double));
@@ -197,10 +198,10 @@ int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad
 }
 
 int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float inv, bool live, int32_t n, float* grad,
-                         double* ab, double* bb)
+                         double* ab, double* bb, double* cc)
 {
     const int32_t n16 = whole(n);
-    Acc aab(ab), abb(bb);
+    Acc aab(ab), abb(bb), acc(cc);
     const V8 zero = splat(0.0f);
     for (int32_t i0 = 0; i0 < n16; i0 += 16)
         for (int h = 0; h < 2; ++h) {
@@ -212,9 +213,10 @@ int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float inv, b
                 g = v > 0.0f ? g : zero;
             }
             st(grad + i, g);
-            const D8 gd = widen(g);
-            aab.add(h, gd * widen(ld(gc + i)));
+            const D8 gd = widen(g), cd = widen(ld(gc + i));
+            aab.add(h, gd * cd);
             abb.add(h, gd * gd);
+            acc.add(h, cd * cd);
         }
     return n16;
 }
@@ -224,16 +226,28 @@ int32_t mew_target_limited(float* x, const float* f, float ms, float k, float ex
 {
     const int32_t n16 = whole(n);
     const float b = 1.0f - step;
-    for (int32_t i = 0; i < n16; i += 8) {
-        const V8 v = ms - k * ld(x + i);
-        const V8 lin = (v + 1.0f - explim) * explim_exp;
-        const V8 e = exp8(v < explim ? v : splat(0.0f));
-        V8 t = (v < explim ? e : lin) * scale;
-        if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
-        if (blend)
-            st(blend + i, positive_part(b * ld(blend + i) + step * t));
-        else
-            st(x + i, t);
+    // In blocks of 256 words, the exponentials first and then the rest: one
+    // loop with both is a chain of dependent steps too long for the
+    // processor to overlap enough of them.
+    constexpr int32_t kBlock = 256;
+    float e[kBlock];
+    for (int32_t i0 = 0; i0 < n16; i0 += kBlock) {
+        const int32_t m = n16 - i0 < kBlock ? n16 - i0 : kBlock;
+        for (int32_t j = 0; j < m; j += 8) {
+            const V8 v = ms - k * ld(x + i0 + j);
+            const V8 lin = (v + 1.0f - explim) * explim_exp;
+            const V8 ex = exp8(v < explim ? v : splat(0.0f));
+            st(e + j, v < explim ? ex : lin);
+        }
+        for (int32_t j = 0; j < m; j += 8) {
+            const int32_t i = i0 + j;
+            V8 t = ld(e + j) * scale;
+            if (wu) t = (w * ld(f + i) + 1.0f) * t / (w * t + 1.0f);
+            if (blend)
+                st(blend + i, positive_part(b * ld(blend + i) + step * t));
+            else
+                st(x + i, t);
+        }
     }
     return n16;
 }
@@ -249,11 +263,12 @@ int32_t mew_residual(float*, const float*, const float*, float, bool, const floa
 }
 int32_t mew_blend_positive(float*, const float*, const float*, float, int32_t) { return 0; }
 int32_t mew_blend_xlogx(float*, const float*, const float*, float, int32_t, double*, double*) { return 0; }
-int32_t mew_entropy_logs(const float*, const float*, int32_t, float*, double*, double*, double*, double*)
+int32_t mew_entropy_logs(const float*, int32_t, float*, double*, double*, double*)
 {
     return 0;
 }
-int32_t mew_entropy_grad(const float*, const float*, float, float, bool, int32_t, float*, double*, double*)
+int32_t mew_entropy_grad(const float*, const float*, float, float, bool, int32_t, float*, double*, double*,
+                         double*)
 {
     return 0;
 }

@@ -15,10 +15,9 @@ int32_t mew_residual(float* r, const float* a, const float* q, float qi, bool q_
                      float wi, int form, int32_t n, float k, double* ss);
 int32_t mew_blend_positive(float* out, const float* x, const float* y, float a, int32_t n);
 int32_t mew_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s);
-int32_t mew_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
-                         double* pos, double* cc);
+int32_t mew_entropy_logs(const float* f, int32_t n, float* grad, double* sum, double* xl, double* pos);
 int32_t mew_entropy_grad(const float* f, const float* gc, float c0, float inv, bool live, int32_t n, float* grad,
-                         double* ab, double* bb);
+                         double* ab, double* bb, double* cc);
 int32_t mew_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,
                            bool wu, float w, float* blend, float step, int32_t n);
 
@@ -34,10 +33,9 @@ int32_t mex_residual(float* r, const float* a, const float* q, float qi, bool q_
                      float wi, int form, int32_t n, float k, double* ss);
 int32_t mex_blend_positive(float* out, const float* x, const float* y, float a, int32_t n);
 int32_t mex_blend_xlogx(float* g, const float* f, const float* t, float a, int32_t n, double* xl, double* s);
-int32_t mex_entropy_logs(const float* f, const float* gc, int32_t n, float* grad, double* sum, double* xl,
-                         double* pos, double* cc);
+int32_t mex_entropy_logs(const float* f, int32_t n, float* grad, double* sum, double* xl, double* pos);
 int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float inv, bool live, int32_t n, float* grad,
-                         double* ab, double* bb);
+                         double* ab, double* bb, double* cc);
 // With blend (f itself), blend := max(0, (1-step)*blend + step*t) in
 // place of x := t (see me_target_blend).
 int32_t mex_target_limited(float* x, const float* f, float ms, float k, float explim, float explim_exp, float scale,

@@ -538,6 +538,17 @@ TEST(MaxEntMath, LogIsAccurateOverTheFloatRange)
         EXPECT_EQ(me_log(xs[i]), got[i]) << xs[i];
     }
     EXPECT_LE(worst, 3);
+    // Where the mantissa passes that of sqrt(2) the split x = 2^e * m moves
+    // to the next e, and at the ends of each binade: a split off by one
+    // would be ln 2 out.
+    for (uint32_t exponent : {1u, 2u, 100u, 126u, 127u, 128u, 200u, 254u}) {
+        for (uint32_t mant : {0u, 1u, 0x3504f0u, 0x3504f2u, 0x3504f3u, 0x3504f4u, 0x3504f5u, 0x350500u, 0x7fffffu}) {
+            const uint32_t bits = exponent << 23 | mant;
+            float x;
+            std::memcpy(&x, &bits, 4);
+            EXPECT_LE(ulps(me_log(x), float(std::log(double(x)))), 3) << x;
+        }
+    }
     EXPECT_EQ(me_log(1.0f), 0.0f);
     // Subnormal values count as the smallest normal one.
     EXPECT_EQ(me_log(1e-40f), me_log(FLT_MIN));
@@ -615,7 +626,7 @@ std::vector<float> mixed_words(int32_t n, uint32_t seed)
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-const int32_t kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 47, 103, 1000};
+const int32_t kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 47, 103, 256, 1000, 4099};
 
 // me_entropy_dots against me_sum, me_entropy and me_dot called one by one;
 // with nonneg, an image without negative words (the usual one), signed
