@@ -2,7 +2,7 @@
 // makes one forward and one transposed operator, plus one forward per point
 // of the line search (at most MINITER of them; its point at 0 is free).
 // Each benchmark times whole iterations on a running reconstruction and,
-// in the same run, the operators alone before and after them; the counters give
+// between blocks of them, the operators alone; the counters give
 //   transforms_us  the transforms of one iteration, from the operator times
 //   ratio          iteration time / transforms_us (target: at most 1.5)
 // The second argument is the width of the elementwise kernels in words:
@@ -86,9 +86,8 @@ double cpu_seconds()
     return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
-double seconds_per_call(void (*op)(float*, const float*, int), float* out, const float* in, int dim)
+double seconds_per_call(void (*op)(float*, const float*, int), float* out, const float* in, int dim, int reps)
 {
-    const int reps = 50;
     op(out, in, dim);
     const double t0 = cpu_seconds();
     for (int i = 0; i < reps; ++i) op(out, in, dim);
@@ -104,24 +103,43 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
     }
     set_up(dim, d1, d2, algo);
     const int points = algo / 10 % 10 == 0 ? 0 : g_maxent.miniter;
-    const auto transforms_now = [&] {
-        const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim);
-        const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim);
-        return fwd * (1 + points) + tr;
-    };
-    // Timed before and after the iterations: a machine whose speed drifts
-    // meanwhile moves the ratio less.
-    const double before = transforms_now();
-    int64_t done = 0;
-    const double t0 = cpu_seconds();
+    // The operators are timed in short runs between blocks of iterations,
+    // so that both see the machine at the same speed: a shared machine
+    // drifts by 10-30% within seconds, which moved the ratio as much when
+    // they were timed before and after only.
+    const int block = dim == 2 ? 4 : 32, reps = dim == 2 ? 2 : 8;
+    double iter_time = 0, op_time = 0;
+    int64_t iters = 0, op_runs = 0, done = 0;
+    double t_block = cpu_seconds();
     for (auto _ : st) {
         maxent_iteration(0);
         g_maxent.iter_count += 1;
         benchmark::ClobberMemory();
-        ++done;
+        if (++done % block == 0) {
+            const double now = cpu_seconds();
+            iter_time += now - t_block;
+            iters += block;
+            st.PauseTiming();
+            const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim, reps);
+            const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim, reps);
+            op_time += fwd * (1 + points) + tr;
+            ++op_runs;
+            st.ResumeTiming();
+            t_block = cpu_seconds();
+        }
     }
-    const double per_iter = (cpu_seconds() - t0) / double(done);
-    const double transforms = (before + transforms_now()) / 2;
+    // The iterations after the last block; a run too short for one block
+    // (the library's first trial runs) times the operators once at the end.
+    iter_time += cpu_seconds() - t_block;
+    iters += done % block;
+    if (op_runs == 0) {
+        const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim, reps);
+        const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim, reps);
+        op_time += fwd * (1 + points) + tr;
+        ++op_runs;
+    }
+    const double per_iter = iter_time / double(iters);
+    const double transforms = op_time / double(op_runs);
     st.counters["transforms_us"] = transforms * 1e6;
     st.counters["ratio"] = per_iter / transforms;
     me_use_width(widest);
