@@ -44,6 +44,12 @@ inline V16 ld(const float* p)
 }
 inline void st(float* p, V16 v) { std::memcpy(p, &v, sizeof v); }
 inline V16 splat(float f) { return V16{} + f; }
+// widen(ld(p)) with the two halves converted as they are loaded, without
+// the extraction of the upper half.
+inline D16 widen_ld(const float* p)
+{
+    return {(D8)_mm512_cvtps_pd(_mm256_loadu_ps(p)), (D8)_mm512_cvtps_pd(_mm256_loadu_ps(p + 8))};
+}
 inline D16 widen(V16 v)
 {
     const __m512 m = (__m512)v;
@@ -139,7 +145,7 @@ const double kExp2Sixteenths[16] = {
 // steps need no other instruction set: the 512-bit forms belong to AVX-512
 // F. A test compares the two on floats over the whole range, and
 // orvu_maxent_exp_check on every float.
-inline D8 exp8d_fast(D8 xd)
+inline D8 exp8d_fast(D8 xd, __mmask8& near)
 {
     const __m512d x = (__m512d)xd;
     const __m512d magic = _mm512_set1_pd(6755399441055744.0);
@@ -162,7 +168,7 @@ inline D8 exp8d_fast(D8 xd)
     // Halfway points sit at 2^28 in the low 29 bits: adding 2^28 + 2^18
     // brings the window [2^28 - 2^18, 2^28 + 2^18) to the bits below 2^19.
     const __m512i k = _mm512_add_epi64(_mm512_castpd_si512(y1), _mm512_set1_epi64((int64_t(1) << 28) + (1 << 18)));
-    if (_mm512_testn_epi64_mask(k, _mm512_set1_epi64((int64_t(1) << 29) - (1 << 19)))) return exp8d(xd);
+    near = _mm512_testn_epi64_mask(k, _mm512_set1_epi64((int64_t(1) << 29) - (1 << 19)));
     // Times 2^e, e = floor(m/16), added to the exponent field: m sits in
     // the low bits of t's word above 2^51, so shifting it right by 4 and
     // left by 52 leaves e there alone (the result is a normal float64).
@@ -177,11 +183,19 @@ inline __mmask16 fast_lanes(V16 x, __mmask16 of = 0xffff)
     return _mm512_mask_cmp_ps_mask(lo, (__m512)x, _mm512_set1_ps(88.5f), _CMP_LE_OQ);
 }
 
-// exp of sixteen words that all lie in [-87, 88.5].
-inline V16 exp16_in_range(V16 x)
+// exp of sixteen words that all lie in [-87, 88.5], into out[0..15]; where
+// a word is near a halfway point, all sixteen by the series.
+inline void exp16_in_range(float* out, V16 x)
 {
     const D16 xd = widen(x);
-    return narrow({exp8d_fast(xd.lo), exp8d_fast(xd.hi)});
+    __mmask8 near_lo, near_hi;
+    const D8 lo = exp8d_fast(xd.lo, near_lo), hi = exp8d_fast(xd.hi, near_hi);
+    if (near_lo | near_hi) {
+        st(out, narrow({exp8d(xd.lo), exp8d(xd.hi)}));
+        return;
+    }
+    _mm256_storeu_ps(out, _mm512_cvtpd_ps((__m512d)lo));
+    _mm256_storeu_ps(out + 8, _mm512_cvtpd_ps((__m512d)hi));
 }
 
 // NaN stays NaN (the clamps would have turned it into a number).
@@ -199,7 +213,13 @@ inline V16 exp16_plain(V16 x)
 }
 
 // Any sixteen words: the fast way when all of them allow it.
-inline V16 exp16(V16 x) { return fast_lanes(x) == 0xffff ? exp16_in_range(x) : exp16_plain(x); }
+inline void exp16(float* out, V16 x)
+{
+    if (fast_lanes(x) == 0xffff)
+        exp16_in_range(out, x);
+    else
+        st(out, exp16_plain(x));
+}
 
 inline int32_t whole(int32_t n) { return n > 0 ? n & ~15 : 0; }
 
@@ -217,7 +237,10 @@ int32_t mex_exp_n(float* x, int32_t n, bool fast)
     const int32_t n16 = whole(n);
     for (int32_t i = 0; i < n16; i += 16) {
         const V16 v = ld(x + i);
-        st(x + i, fast ? exp16(v) : exp16_plain(v));
+        if (fast)
+            exp16(x + i, v);
+        else
+            st(x + i, exp16_plain(v));
     }
     return n16;
 }
@@ -289,7 +312,7 @@ int32_t mex_entropy_logs(const float* f, int32_t n, float* grad, double* sum, do
             for (int32_t i = i0; i < end; i += 16) st(grad + i, log16_any(ld(f + i)));
             for (int32_t i = i0; i < end; i += 16) {
                 const V16 v = ld(f + i);
-                asum.add(widen(v));
+                asum.add(widen_ld(f + i));
                 other |= _mm512_cmp_ps_mask((__m512)v, (__m512)zero, _CMP_NGE_UQ);
                 axl.add(widen(positive_part(v) * ld(grad + i)));
             }
@@ -322,7 +345,7 @@ int32_t mex_entropy_grad(const float* f, const float* gc, float c0, float inv, b
             g = v > 0.0f ? g : zero;
         }
         st(grad + i, g);
-        const D16 gd = widen(g), cd = widen(ld(gc + i));
+        const D16 gd = widen(g), cd = widen_ld(gc + i);
         aab.add_product(gd, cd);
         abb.add_product(gd, gd);
         acc.add_product(cd, cd);
@@ -344,17 +367,15 @@ int32_t mex_target_limited(float* x, const float* f, float ms, float k, float ex
         const int32_t m = n16 - i0 < kBlock ? n16 - i0 : kBlock;
         for (int32_t j = 0; j < m; j += 16) {
             const V16 v = ms - k * ld(x + i0 + j);
-            V16 t;
             const __mmask16 below = _mm512_cmp_ps_mask((__m512)v, _mm512_set1_ps(explim), _CMP_LT_OQ);
             if (fast_lanes(v, below) == 0xffff) {
                 // The usual case: every word below the limit, none NaN.
-                t = exp16_in_range(v);
+                exp16_in_range(e + j, v);
             } else {
                 const V16 lin = (v + 1.0f - explim) * explim_exp;
-                const V16 ex = exp16(v < explim ? v : splat(0.0f));
-                t = v < explim ? ex : lin;
+                exp16(e + j, v < explim ? v : splat(0.0f));
+                st(e + j, v < explim ? ld(e + j) : lin);
             }
-            st(e + j, t);
         }
         for (int32_t j = 0; j < m; j += 16) {
             const int32_t i = i0 + j;
