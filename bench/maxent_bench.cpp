@@ -106,8 +106,11 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
     // The operators are timed in short runs between blocks of iterations,
     // so that both see the machine at the same speed: a shared machine
     // drifts by 10-30% within seconds, which moved the ratio as much when
-    // they were timed before and after only.
-    const int block = dim == 2 ? 4 : 32, reps = dim == 2 ? 2 : 8;
+    // they were timed before and after only. The runs are long enough to
+    // time the operators at their best, with their words in the cache, as
+    // the runs before and after did: 8 calls in 1D gave transforms 4-6%
+    // slower, and so a lower ratio.
+    const int block = dim == 2 ? 4 : 32, reps = dim == 2 ? 4 : 32;
     double iter_time = 0, op_time = 0;
     int64_t iters = 0, op_runs = 0, done = 0;
     double t_block = cpu_seconds();

@@ -139,7 +139,7 @@ const double kExp2Sixteenths[16] = {
 // differ only when a halfway point between two floats lies within that
 // distance of y: where the 29 bits of y below the float32 precision are
 // within 2^18 units of 2^28 (the window is a power of two wide, so that one
-// test finds it), the lanes of that vector take exp8d. Only for x in
+// test finds it), near is set and the caller takes exp8d. Only for x in
 // [-87, 88.5] (see exp16): below, the result falls below the normal floats
 // and rounds more coarsely; above, it nears the float32 overflow. The fused
 // steps need no other instruction set: the 512-bit forms belong to AVX-512
