@@ -30,7 +30,6 @@ typedef float V16 __attribute__((vector_size(64)));
 typedef int32_t I16 __attribute__((vector_size(64)));
 typedef double D8 __attribute__((vector_size(64)));
 typedef int64_t L8 __attribute__((vector_size(64)));
-typedef uint64_t U8 __attribute__((vector_size(64)));
 
 struct D16 {
     D8 lo, hi;   // words 0..7 and 8..15
