@@ -7,6 +7,7 @@
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
+#include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
@@ -235,8 +236,13 @@ int cmd_showfit()
     // Indexed from the window's start, so a zoom far into the data stays
     // inside the buffer.
     for (int64_t k = 0; k < n; ++k) out[k] = fit_model_1d(g_fit.ma, g_fit.a.data(), (double)(w.lo1 + k));
-    // The curve is drawn over the 1D display by the display layer, when
-    // one is open.
+    // Over the 1D display (nothing is drawn where it is not open), in pen
+    // 2, as complex data (every other point), at the data's scale, without
+    // clearing; then the pen goes back to $COLOR.
+    const int slot = g_windows.window_ids[1];
+    draw_set_pen_colour(slot, 2);
+    disp_show_1d(slot, int(n), out, g_spec.absmax, g_display.scale, 1, 0.0f, 0);
+    draw_set_pen_colour(slot, g_display.color);
     return ST_OK;
 }
 

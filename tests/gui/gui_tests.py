@@ -513,6 +513,20 @@ def test_show_buffers(s):
     check(abs(x - 292) <= 1 and abs(y - 14) <= 1, "model peak drawn at %d,%d" % (x, y))
     check(rows[y][x][:4] == "ff00", "model curve in %s, not red" % rows[y][x])
 
+    # SHOWFIT draws the model of the table as well, in pen 2 (red), every
+    # other point from the first: the model of a peak picked at 501 (the
+    # 501st point is drawn) stands far above the flat data, at its column;
+    # the data and the table stay as they are.
+    for line in ("ZERO", "SETVAL 501 1", "PEAK", "ZERO", "DISP1D 0", "DISP1D 1", "SHOWFIT", "PRINT done3"):
+        s.send(line)
+    s.wait_output(" done3")
+    _, w, h, rows = area_pixels(s, "1D Display")
+    x, y = curve_peak(rows)
+    check(abs(x - int(586 * 500 / 1000)) <= 1 and y < h // 2, "SHOWFIT peak drawn at %d,%d" % (x, y))
+    check(rows[y][x][:4] == "ff00", "SHOWFIT curve in %s, not red" % rows[y][x])
+    s.send("PRINT ($VAL[501]+0;$NPK1D+0)")
+    s.wait_output(" 0 1")
+
     # In 2D the model is drawn as contours in the contour window, in the
     # same pen, around the peak at the middle of a 64 x 64 set of zeros;
     # nothing red far from it, and the data stay zeros. Refused without the
