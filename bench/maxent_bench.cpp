@@ -112,21 +112,22 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
     // slower, and so a lower ratio.
     const int block = dim == 2 ? 4 : 32, reps = dim == 2 ? 4 : 32;
     double iter_time = 0, op_time = 0;
-    int64_t iters = 0, op_runs = 0, done = 0;
+    int64_t op_runs = 0, done = 0;
+    const auto time_operators = [&] {
+        const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim, reps);
+        const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim, reps);
+        op_time += fwd * (1 + points) + tr;
+        ++op_runs;
+    };
     double t_block = cpu_seconds();
     for (auto _ : st) {
         maxent_iteration(0);
         g_maxent.iter_count += 1;
         benchmark::ClobberMemory();
         if (++done % block == 0) {
-            const double now = cpu_seconds();
-            iter_time += now - t_block;
-            iters += block;
+            iter_time += cpu_seconds() - t_block;
             st.PauseTiming();
-            const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim, reps);
-            const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim, reps);
-            op_time += fwd * (1 + points) + tr;
-            ++op_runs;
+            time_operators();
             st.ResumeTiming();
             t_block = cpu_seconds();
         }
@@ -134,14 +135,8 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
     // The iterations after the last block; a run too short for one block
     // (the library's first trial runs) times the operators once at the end.
     iter_time += cpu_seconds() - t_block;
-    iters += done % block;
-    if (op_runs == 0) {
-        const double fwd = seconds_per_call(maxent_forward, maxent_slot(5), maxent_slot(0), dim, reps);
-        const double tr = seconds_per_call(maxent_transpose, maxent_slot(5), maxent_slot(4), dim, reps);
-        op_time += fwd * (1 + points) + tr;
-        ++op_runs;
-    }
-    const double per_iter = iter_time / double(iters);
+    if (op_runs == 0) time_operators();
+    const double per_iter = iter_time / double(done);
     const double transforms = op_time / double(op_runs);
     st.counters["transforms_us"] = transforms * 1e6;
     st.counters["ratio"] = per_iter / transforms;
