@@ -19,5 +19,28 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# A fresh machine often runs its own updates at boot and holds the package
+# manager's locks for a while: wait for them (apt-get's lock timeout) rather
+# than fail, and try again when apt-get still gave up on a lock.
+apt_wait() {
+  local try log
+  log=$(mktemp)
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@" 2>&1 \
+        && echo ok > "$log.rc"; } | tee "$log" || true
+    if [ -e "$log.rc" ]; then
+      rm -f "$log" "$log.rc"
+      return 0
+    fi
+    if ! grep -qiE 'could not get lock|unable to acquire|unable to lock' "$log"; then
+      rm -f "$log"
+      return 1
+    fi
+    echo "install-deps: the package manager is busy; trying again in 30 s ($try/10)" >&2
+    sleep 30
+  done
+  rm -f "$log"
+  return 1
+}
+apt_wait update
+apt_wait install -y --no-install-recommends "${missing[@]}"
