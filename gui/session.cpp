@@ -4,12 +4,15 @@
 // gui.hpp before the X headers: Xutil.h defines ZoomState as a macro.
 #include "gui/gui.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <Xm/Xm.h>
 #include <Xm/Protocols.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
 #include <string>
 
 #include "gui/gate.hpp"
@@ -83,6 +86,74 @@ void poll_tick(XtPointer data, XtIntervalId*)
     *(XtIntervalId*)data = 0;
 }
 
+// While the toolkit starts, its fatal errors and those of the connection
+// jump back to the start instead of ending the process, and the run goes
+// on without graphics. Nothing between the jump and its target owns
+// anything that would need destroying.
+jmp_buf toolkit_start_failed;
+
+[[noreturn]] void abandon_toolkit_start() { longjmp(toolkit_start_failed, 1); }
+void on_toolkit_error(String) { abandon_toolkit_start(); }
+void on_toolkit_error_msg(String, String, String, String, String*, Cardinal*) { abandon_toolkit_start(); }
+int on_x_error(Display*, XErrorEvent*) { abandon_toolkit_start(); }
+int on_x_io_error(Display*) { abandon_toolkit_start(); }
+
+// Opens the display and builds on it the application context and the
+// title-bar shell; false when the toolkit or the connection failed.
+bool start_toolkit()
+{
+    static char name[] = "orvu";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XtToolkitInitialize();
+    XtAppContext app = XtCreateApplicationContext();
+    XtAppSetErrorHandler(app, on_toolkit_error);
+    XtAppSetErrorMsgHandler(app, on_toolkit_error_msg);
+    XtDisplayInitialize(app, display, name, "DArare", nullptr, 0, &argc, argv);
+    // Lets a test take the path of a toolkit that fails on a good display.
+    if (std::getenv("ORVU_TEST_TOOLKIT_FAILS"))
+        XtAppErrorMsg(app, "testFailure", "start", "OrvuTest", "toolkit start made to fail", nullptr, nullptr);
+    Arg args[4];
+    XtSetArg(args[0], XmNallowShellResize, True);
+    XtSetArg(args[1], XmNgeometry, "+1+1");
+    XtSetArg(args[2], XmNargc, argc);
+    XtSetArg(args[3], XmNargv, argv);
+    Widget toplevel = XtAppCreateShell(nullptr, "DArare", applicationShellWidgetClass, display, args, 4);
+    XtVaSetValues(toplevel, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    Atom del = XmInternAtom(display, (char*)"WM_DELETE_WINDOW", False);
+    XmAddWMProtocolCallback(toplevel, del, on_toplevel_close, nullptr);
+    // Errors of the requests above arrive while the handlers still hold.
+    XSync(display, False);
+    XtAppSetErrorHandler(app, nullptr);
+    XtAppSetErrorMsgHandler(app, nullptr);
+    g_session.app_context = app;
+    g_session.display = display;
+    g_session.toplevel = toplevel;
+    return true;
+}
+
+// One connection for the whole run, made here: a second one may be
+// refused by a busy server, and the toolkit would end the program over
+// it. A connection that fails half way is left unused.
+bool open_display_and_toolkit()
+{
+    // A write to a connection the server has closed is then an I/O error
+    // too, not a signal that ends the process.
+    struct sigaction ignore = {}, pipe_action;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &pipe_action);
+    XErrorHandler x_handler = XSetErrorHandler(on_x_error);
+    XIOErrorHandler io_handler = XSetIOErrorHandler(on_x_io_error);
+    volatile bool ok = false;
+    if (!setjmp(toolkit_start_failed)) ok = start_toolkit();
+    XSetErrorHandler(x_handler);
+    XSetIOErrorHandler(io_handler);
+    sigaction(SIGPIPE, &pipe_action, nullptr);
+    return ok;
+}
+
 } // namespace
 
 void gui_no_display_message() { term_line("Orvu cannot open the display on X server"); }
@@ -93,27 +164,13 @@ int gui_open_session()
     if (!g_gate.hooks.execute) g_gate.hooks.execute = gate_execute;
     if (!g_gate.hooks.bell) g_gate.hooks.bell = gate_bell;
     if (!g_gate.hooks.quit) g_gate.hooks.quit = gate_quit;
-    Display* probe = XOpenDisplay(nullptr);
-    if (!probe) {
+    if (!open_display_and_toolkit()) {
         term_line(std::string("Orvu cannot open the display on X server ") + XDisplayName(nullptr));
         g_gui.dialog_mode = 0;
         return 0;
     }
-    XCloseDisplay(probe);
     g_gui.active = 1;
     g_gui.dialog_mode = 1;
-
-    static char name[] = "orvu";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    Arg args[2];
-    XtSetArg(args[0], XmNallowShellResize, True);
-    XtSetArg(args[1], XmNgeometry, "+1+1");
-    g_session.toplevel = XtAppInitialize(&g_session.app_context, "DArare", nullptr, 0, &argc, argv, nullptr, args, 2);
-    g_session.display = XtDisplay(g_session.toplevel);
-    XtVaSetValues(g_session.toplevel, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    Atom del = XmInternAtom(g_session.display, (char*)"WM_DELETE_WINDOW", False);
-    XmAddWMProtocolCallback(g_session.toplevel, del, on_toplevel_close, nullptr);
 
     g_session.title_bar = nullptr;
     g_session.last_box_shell = nullptr;

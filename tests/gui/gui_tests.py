@@ -17,6 +17,7 @@ import fcntl
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -36,8 +37,91 @@ def check(cond, what):
         raise Failure(what)
 
 
+class ProxyDisplay:
+    """A display of its own in front of the real server, for servers that
+    fail a client: after `connections` connections it closes every new one
+    at once, as a server with no room left for another client does; with
+    `cut_after` it drops a connection once the client has sent that many
+    bytes, as a server that dies half way through."""
+
+    def __init__(self, number, connections=None, cut_after=None):
+        self.target = "/tmp/.X11-unix/X%d" % number
+        self.limit = connections
+        self.cut_after = cut_after
+        self.connections = 0
+        self.lock_file = None
+        for n in range(300, 1000):
+            # The lock file keeps the test servers that pick their own
+            # number off this one.
+            lock = "/tmp/.X%d-lock" % n
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            os.write(fd, b"%10d\n" % os.getpid())
+            os.close(fd)
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                # Clients try the abstract name first.
+                sock.bind("\0/tmp/.X11-unix/X%d" % n)
+            except OSError:
+                sock.close()
+                os.unlink(lock)
+                continue
+            self.number, self.sock, self.lock_file = n, sock, lock
+            break
+        check(self.lock_file, "no free display number for the proxy display")
+        self.sock.listen(8)
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                client, _ = self.sock.accept()
+            except OSError:
+                return
+            self.connections += 1
+            if self.limit is not None and self.connections > self.limit:
+                client.close()
+                continue
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect(self.target)
+            threading.Thread(target=self._pump, args=(client, server, self.cut_after), daemon=True).start()
+            threading.Thread(target=self._pump, args=(server, client, None), daemon=True).start()
+
+    @staticmethod
+    def _pump(src, dst, cut_after):
+        sent = 0
+        try:
+            while True:
+                data = src.recv(65536)
+                if not data:
+                    break
+                sent += len(data)
+                if cut_after is not None and sent > cut_after:
+                    for s in (src, dst):
+                        s.shutdown(socket.SHUT_RDWR)
+                    return
+                dst.sendall(data)
+        except OSError:
+            pass
+        try:
+            dst.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+        os.unlink(self.lock_file)
+
+
 class Session:
-    def __init__(self, bindir, program="orvu", screens=("1280x1024x24",), screen=0, fill=False):
+    def __init__(self, bindir, program="orvu", screens=("1280x1024x24",), screen=0, fill=False,
+                 proxy=None, program_env=None):
         self.bindir = bindir
         self.tmp = tempfile.mkdtemp(prefix="orvu-gui-")
         self.home = os.path.join(self.tmp, "home")
@@ -45,6 +129,7 @@ class Session:
         os.makedirs(self.home)
         os.makedirs(self.data)
         self.xvfb = None
+        self.proxy = None
         self.proc = None
         self.out = ""
         self.mark = 0
@@ -54,6 +139,12 @@ class Session:
         self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, ORVU_DATADIR=self.data)
         self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
         self.env.pop("XAUTHORITY", None)
+        # The program's own environment: the real display unless it gets
+        # a proxy display in front of it.
+        self.proxy = ProxyDisplay(self.number, **proxy) if proxy else None
+        self.program_env = dict(self.env, **(program_env or {}))
+        if self.proxy:
+            self.program_env["DISPLAY"] = ":%d" % self.proxy.number
         self.filler = None
         if fill:
             # Another client that has taken every free colour cell.
@@ -83,7 +174,7 @@ class Session:
         self.number = int(text.strip())
 
     def _start_program(self, program):
-        self.proc = subprocess.Popen([os.path.join(self.bindir, program)], cwd=self.home, env=self.env,
+        self.proc = subprocess.Popen([os.path.join(self.bindir, program)], cwd=self.home, env=self.program_env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=open(os.path.join(self.tmp, "stderr"), "w"))
         threading.Thread(target=self._reader, daemon=True).start()
@@ -199,6 +290,8 @@ class Session:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        if self.proxy:
+            self.proxy.close()
         if self.filler:
             self.filler.kill()
             self.filler.wait()
@@ -235,6 +328,35 @@ def test_stdin_lines(s):
     s.proc.stdin.close()
     check(s.proc.wait(timeout=WAIT) == 0, "exit status at the end of the input")
     s.wait_output(" last")
+    check(not os.path.exists(os.path.join(s.home, "orvu.log")), "journal kept")
+
+
+def test_one_connection(s):
+    """The program needs one connection to the display: on a server that
+    refuses it a second one the run starts with graphics all the same."""
+    s.send("PRINT $CONFIG_GRAPH")
+    s.wait_output(" 1")
+    s.send("BUTTONBOX Tools Fit 'print fit' *")
+    s.wait_window("orvu")
+    check(s.proxy.connections == 1, "%d connections to the display" % s.proxy.connections)
+
+
+def test_no_graphics(s):
+    """When the toolkit cannot start on the display, or the connection dies
+    while it starts, the run goes on at the terminal as without a display:
+    the same two lines, typed lines run, and EXIT ends it with status 0
+    and removes the journal."""
+    out = s.output()
+    lines = ["Orvu cannot open the display on X server " + s.program_env["DISPLAY"], " No graphic possible !"]
+    check(out.find(lines[0]) >= 0 and out.find(lines[0]) < out.find(lines[1]) < out.find("Orvu>"),
+          "the start-up did not report %s" % lines)
+    s.send("PRINT $CONFIG_GRAPH")
+    s.wait_output(" 0")
+    s.send("PRINT hello")
+    s.wait_output(" hello")
+    s.send("EXIT")
+    s.send("n")
+    check(s.proc.wait(timeout=WAIT) == 0, "exit status at EXIT")
     check(not os.path.exists(os.path.join(s.home, "orvu.log")), "journal kept")
 
 
@@ -1148,6 +1270,10 @@ def test_show_marks(s):
 
 TESTS = {
     "stdin_lines": (test_stdin_lines, {"ends": True}),
+    "one_connection": (test_one_connection, {"proxy": {"connections": 1}}),
+    "toolkit_fails": (test_no_graphics, {"ends": True, "program_env": {"ORVU_TEST_TOOLKIT_FAILS": "1"}}),
+    # The connection and the toolkit's start take several kilobytes.
+    "connection_cut": (test_no_graphics, {"ends": True, "proxy": {"cut_after": 1000}}),
     "boxes": (test_boxes, {}),
     "error_box": (test_error_box, {}),
     "input_dialog": (test_input_dialog, {}),
