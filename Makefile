@@ -1,4 +1,4 @@
-# make run   install what is missing, build orvu, start it at its prompt
+# make run   install what is missing, build orvu-16M, start it at its prompt
 # make test  install what is missing, build, run the whole test suite
 # make fuzz  the libFuzzer targets (clang, ASan+UBSan) and their seed corpus
 # make fuzz-smoke  every fuzz target for a bounded number of inputs
@@ -18,11 +18,14 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only the program itself: the tests and the other profiles come with
-# `make test`.
+# `make test`. The 16M profile, whose 1D area holds the quick start's
+# spectrum of 65536 words (the default profile's holds 32768).
+RUN_PROGRAM = orvu-16M
+
 run: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target orvu
-	ORVU_DATADIR=$${ORVU_DATADIR:-$(CURDIR)/share} $(BUILD)/orvu
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_PROGRAM)
+	ORVU_DATADIR=$${ORVU_DATADIR:-$(CURDIR)/share} $(BUILD)/$(RUN_PROGRAM)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
