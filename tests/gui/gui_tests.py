@@ -134,24 +134,29 @@ class Session:
         self.out = ""
         self.mark = 0
         self.lock = threading.Lock()
-        self._start_server(screens)
-        self.display = ":%d.%d" % (self.number, screen)
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, ORVU_DATADIR=self.data)
-        self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
-        self.env.pop("XAUTHORITY", None)
-        # The program's own environment: the real display unless it gets
-        # a proxy display in front of it.
-        self.proxy = ProxyDisplay(self.number, **proxy) if proxy else None
-        self.program_env = dict(self.env, **(program_env or {}))
-        if self.proxy:
-            self.program_env["DISPLAY"] = ":%d" % self.proxy.number
         self.filler = None
-        if fill:
-            # Another client that has taken every free colour cell.
-            self.filler = subprocess.Popen([os.path.join(bindir, "tests", "xprobe"), "fill"], env=self.env,
-                                           stdout=subprocess.PIPE)
-            check(self.filler.stdout.readline().strip() == b"full", "the colormap was not filled")
-        self._start_program(program)
+        try:
+            self._start_server(screens)
+            self.display = ":%d.%d" % (self.number, screen)
+            self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, ORVU_DATADIR=self.data)
+            self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
+            self.env.pop("XAUTHORITY", None)
+            # The program's own environment: the real display unless it gets
+            # a proxy display in front of it.
+            self.proxy = ProxyDisplay(self.number, **proxy) if proxy else None
+            self.program_env = dict(self.env, **(program_env or {}))
+            if self.proxy:
+                self.program_env["DISPLAY"] = ":%d" % self.proxy.number
+            if fill:
+                # Another client that has taken every free colour cell.
+                self.filler = subprocess.Popen([os.path.join(bindir, "tests", "xprobe"), "fill"], env=self.env,
+                                               stdout=subprocess.PIPE)
+                check(self.filler.stdout.readline().strip() == b"full", "the colormap was not filled")
+            self._start_program(program)
+        except BaseException:
+            # A start that failed leaves no server or display behind.
+            self.close()
+            raise
 
     def _start_server(self, screens):
         r, w = os.pipe()
