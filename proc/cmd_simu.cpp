@@ -480,7 +480,7 @@ int cmd_addnoise()
 {
     NoiseKept& k = g_noise_kept;
     if (!ask_real("amount of noise", k.amount)) return line_fail("Error with value");
-    g_maxent.noise = k.amount;
+    // $NOISE drives MaxEnt: only an accepted amount reaches it (in finish).
     if (k.amount < 0) return line_fail("noise should be positive");
     if (k.amount != 0) {
         int seed = k.seed;
