@@ -107,13 +107,14 @@ int peak_3d()
     const PickRange f2 = peak_scan_range(s.si2_3d, zoom, z[2], z[3]);
     const PickRange f3 = peak_scan_range(s.si3_3d, zoom, z[4], z[5]);
     const int64_t plane_words = (int64_t)s.si2_3d * s.si3_3d;
+    PeakChain3D chain(peak_max());
     for (int32_t q = qlo; q <= qhi && !g_interrupt; ++q) {
         const Pick2D scan = plane_scan(area_3d() + (q - 1) * plane_words, s.si2_3d, s.si3_3d, f2, f3);
         bool full = false;
         plane.npk2d = peak_pick_2d(scan, plane, peak_max(), full, scratch_vector(), scratch_vector_size());
         if (full) msg_print(kTooMany);
         // A full 3D table ends the search: later planes could only drop entries.
-        if (!peak_merge_plane_3d(plane, plane.npk2d, q, pp.sign_peak, pp.zero_qu, t, peak_max())) {
+        if (!peak_merge_plane_3d(plane, plane.npk2d, q, pp.sign_peak, pp.zero_qu, t, peak_max(), chain)) {
             msg_print(kTooMany);
             break;
         }

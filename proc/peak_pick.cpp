@@ -205,40 +205,72 @@ void peak_group_2d(int32_t radius, int32_t n, PeakTable2D& t, int32_t* scratch)
 
 namespace {
 
-void delete_3d(PeakTable3D& t, int32_t j)
+constexpr int32_t kKept = 0, kExtended = 1, kDropped = 2;
+
+// An entry's place in the plane and the order of the open list: F3, then F2.
+struct Pos3D {
+    float f3, f2;
+    bool operator==(const Pos3D&) const = default;
+};
+Pos3D pos_3d(const PeakTable3D& t, int32_t j) { return {t.pk3d_f3f[j], t.pk3d_f2f[j]}; }
+bool before(Pos3D a, Pos3D b) { return a.f3 < b.f3 || (a.f3 == b.f3 && a.f2 < b.f2); }
+
+// Moves the kept entries down over the dropped ones, in order, and lists
+// the extended ones (at their new places) as open.
+void compact_3d(PeakTable3D& t, PeakChain3D& chain)
 {
     std::vector<float>* cols[7] = {&t.pk3d_f3f, &t.pk3d_f3w, &t.pk3d_a, &t.pk3d_f1f,
                                    &t.pk3d_f1w, &t.pk3d_f2f, &t.pk3d_f2w};
-    for (auto* c : cols) std::copy(c->begin() + j, c->begin() + t.npk3d, c->begin() + (j - 1));
-    --t.npk3d;
+    int32_t w = 0;
+    chain.nopen = 0;
+    for (int32_t j = 0; j < t.npk3d; ++j) {
+        const int32_t m = chain.mark[j];
+        if (m == kDropped) continue;
+        if (w != j)
+            for (auto* c : cols) (*c)[w] = (*c)[j];
+        if (m == kExtended) chain.open[chain.nopen++] = w;
+        ++w;
+    }
+    t.npk3d = w;
 }
 
 } // namespace
 
 bool peak_merge_plane_3d(PeakTable2D& cand, int32_t ncand, int32_t q, int sign, int absolute,
-                         PeakTable3D& t, int32_t cap)
+                         PeakTable3D& t, int32_t cap, PeakChain3D& chain)
 {
-    const float below = (float)q - 1.0f;
+    const int32_t nopen = chain.plane == q - 1 ? chain.nopen : 0;
+    const int32_t* open = chain.open.data();
+    std::fill(chain.mark.begin(), chain.mark.begin() + t.npk3d, kKept);
     for (int32_t i = 0; i < ncand; ++i) {
-        const float x3 = cand.pk2d_f2f[i], x2 = cand.pk2d_f1f[i];
-        float a = cand.pk2d_a[i];
-        if (absolute) a = std::fabs(a);
-        for (int32_t j = t.npk3d; j >= 1; --j) {
-            if (t.pk3d_f1f[j - 1] < below) break;
-            if (t.pk3d_f3f[j - 1] != x3 || t.pk3d_f2f[j - 1] != x2) continue;
-            float b = t.pk3d_a[j - 1];
-            if (absolute) b = std::fabs(b);
-            if ((sign == 1 && b < a) || (sign == -1 && b > a)) {
-                delete_3d(t, j);
-            } else {
-                cand.pk2d_f1w[i] = -1.0f;
-                if (b == a) t.pk3d_f1f[j - 1] = (float)q - 0.5f;
-            }
+        const Pos3D x{cand.pk2d_f2f[i], cand.pk2d_f1f[i]};
+        const int32_t* at =
+            std::partition_point(open, open + nopen, [&](int32_t j) { return before(pos_3d(t, j), x); });
+        if (at == open + nopen) continue;
+        const int32_t j = *at;
+        if (pos_3d(t, j) != x || chain.mark[j] == kDropped) continue;
+        float a = cand.pk2d_a[i], b = t.pk3d_a[j];
+        if (absolute) {
+            a = std::fabs(a);
+            b = std::fabs(b);
+        }
+        if ((sign == 1 && b < a) || (sign == -1 && b > a)) {
+            chain.mark[j] = kDropped;
+        } else {
+            cand.pk2d_f1w[i] = -1.0f;
+            chain.mark[j] = kExtended;
+            if (b == a) t.pk3d_f1f[j] = (float)q - 0.5f;
         }
     }
+    compact_3d(t, chain);
+    chain.plane = q;
+    bool room = true;
     for (int32_t i = 0; i < ncand; ++i) {
         if (cand.pk2d_f1w[i] == -1.0f) continue;
-        if (t.npk3d >= cap) return false;
+        if (t.npk3d >= cap) {
+            room = false;
+            break;
+        }
         const int32_t e = t.npk3d++;
         t.pk3d_f3f[e] = cand.pk2d_f2f[i];
         t.pk3d_f3w[e] = cand.pk2d_f2w[i];
@@ -247,6 +279,9 @@ bool peak_merge_plane_3d(PeakTable2D& cand, int32_t ncand, int32_t q, int sign, 
         t.pk3d_f1w[e] = 3.0f;
         t.pk3d_f2f[e] = cand.pk2d_f1f[i];
         t.pk3d_f2w[e] = cand.pk2d_f1w[i];
+        chain.open[chain.nopen++] = e;
     }
-    return true;
+    std::sort(chain.open.begin(), chain.open.begin() + chain.nopen,
+              [&](int32_t j, int32_t k) { return before(pos_3d(t, j), pos_3d(t, k)); });
+    return room;
 }

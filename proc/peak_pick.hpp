@@ -3,7 +3,9 @@
 // routines write into the table they are given and print nothing; "full"
 // tells the caller that the table reached its capacity.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "proc/peaks.hpp"
 
@@ -40,8 +42,23 @@ int32_t peak_pick_2d(const Pick2D& scan, PeakTable2D& t, int32_t cap, bool& full
 // 4n + 2 words.
 void peak_group_2d(int32_t radius, int32_t n, PeakTable2D& t, int32_t* scratch);
 
+// What the 3D merge carries from one plane to the next: the entries that
+// took in a candidate of the last merged plane, ordered by F3 then F2
+// position. Only these may be continued by the next plane, so a peak over
+// any number of planes stays one entry, and a peak after planes without a
+// candidate at that position starts a new one. One per search, made for
+// the table's capacity.
+struct PeakChain3D {
+    int32_t plane = 0;           // the plane merged last, 0 before the first
+    int32_t nopen = 0;
+    std::vector<int32_t> open;   // entry indices from 0
+    std::vector<int32_t> mark;   // per entry, within one merge
+    explicit PeakChain3D(int32_t cap) : open(std::size_t(cap)), mark(std::size_t(cap)) {}
+};
+
 // Merges the ncand 2D entries of plane q (column = F3, row = F2) into the
-// 3D table. Returns false when an entry could not be appended for lack of
-// room (the table then holds cap entries).
+// 3D table, each with the entry its position continues, if any. Returns
+// false when an entry could not be appended for lack of room (the table
+// then holds cap entries).
 bool peak_merge_plane_3d(PeakTable2D& cand, int32_t ncand, int32_t q, int sign, int absolute,
-                         PeakTable3D& t, int32_t cap);
+                         PeakTable3D& t, int32_t cap, PeakChain3D& chain);

@@ -259,10 +259,11 @@ TEST(PeakMerge3d, StrongerReplacesEqualMovesHalfAPlane)
 {
     PeakTable3D t = table_3d(8);
     PeakTable2D c = table_2d(8);
+    PeakChain3D chain(8);
     int32_t n = 0;
     add_candidate(c, n, 2, 4, 3);
     add_candidate(c, n, 5, 5, 6);
-    ASSERT_TRUE(peak_merge_plane_3d(c, n, 2, 1, 0, t, 8));
+    ASSERT_TRUE(peak_merge_plane_3d(c, n, 2, 1, 0, t, 8, chain));
     ASSERT_EQ(t.npk3d, 2);
     EXPECT_EQ(t.pk3d_f3f[0], 2.0f);
     EXPECT_EQ(t.pk3d_f2f[0], 4.0f);
@@ -273,7 +274,7 @@ TEST(PeakMerge3d, StrongerReplacesEqualMovesHalfAPlane)
     add_candidate(c, n, 2, 4, 9);
     add_candidate(c, n, 5, 5, 6);
     add_candidate(c, n, 1, 1, 2);
-    ASSERT_TRUE(peak_merge_plane_3d(c, n, 3, 1, 0, t, 8));
+    ASSERT_TRUE(peak_merge_plane_3d(c, n, 3, 1, 0, t, 8, chain));
     ASSERT_EQ(t.npk3d, 3);
     EXPECT_EQ(t.pk3d_f3f[0], 5.0f);
     EXPECT_EQ(t.pk3d_f1f[0], 2.5f);
@@ -284,7 +285,7 @@ TEST(PeakMerge3d, StrongerReplacesEqualMovesHalfAPlane)
     // Plane 5: entries of plane 3 are behind q - 1 and are not compared.
     n = 0;
     add_candidate(c, n, 2, 4, 1);
-    ASSERT_TRUE(peak_merge_plane_3d(c, n, 5, 1, 0, t, 8));
+    ASSERT_TRUE(peak_merge_plane_3d(c, n, 5, 1, 0, t, 8, chain));
     EXPECT_EQ(t.npk3d, 4);
 }
 
@@ -292,22 +293,23 @@ TEST(PeakMerge3d, MinimaAndAbsoluteValues)
 {
     PeakTable3D t = table_3d(8);
     PeakTable2D c = table_2d(8);
+    PeakChain3D chain(8);
     int32_t n = 0;
     add_candidate(c, n, 3, 3, -4);
-    ASSERT_TRUE(peak_merge_plane_3d(c, n, 1, -1, 0, t, 8));
+    ASSERT_TRUE(peak_merge_plane_3d(c, n, 1, -1, 0, t, 8, chain));
     n = 0;
     add_candidate(c, n, 3, 3, -6);   // deeper minimum replaces
-    ASSERT_TRUE(peak_merge_plane_3d(c, n, 2, -1, 0, t, 8));
+    ASSERT_TRUE(peak_merge_plane_3d(c, n, 2, -1, 0, t, 8, chain));
     ASSERT_EQ(t.npk3d, 1);
     EXPECT_EQ(t.pk3d_a[0], -6.0f);
     // With absolute values a -7 is stronger than a 6.
     t.npk3d = 0;
     n = 0;
     add_candidate(c, n, 3, 3, 6);
-    ASSERT_TRUE(peak_merge_plane_3d(c, n, 1, 1, 1, t, 8));
+    ASSERT_TRUE(peak_merge_plane_3d(c, n, 1, 1, 1, t, 8, chain));
     n = 0;
     add_candidate(c, n, 3, 3, -7);
-    ASSERT_TRUE(peak_merge_plane_3d(c, n, 2, 1, 1, t, 8));
+    ASSERT_TRUE(peak_merge_plane_3d(c, n, 2, 1, 1, t, 8, chain));
     ASSERT_EQ(t.npk3d, 1);
     EXPECT_EQ(t.pk3d_a[0], -7.0f);
 }
@@ -318,9 +320,10 @@ TEST(PeakMerge3d, StopsAtCapacity)
     PeakTable3D t = table_3d(cap + 1);
     t.pk3d_f3f[cap] = -99;   // the word past the table's room
     PeakTable2D c = table_2d(8);
+    PeakChain3D chain(cap);
     int32_t n = 0;
     for (int k = 0; k < 5; ++k) add_candidate(c, n, (float)(2 + k), 2, 1);
-    EXPECT_FALSE(peak_merge_plane_3d(c, n, 1, 1, 0, t, cap));
+    EXPECT_FALSE(peak_merge_plane_3d(c, n, 1, 1, 0, t, cap, chain));
     EXPECT_EQ(t.npk3d, cap);
     EXPECT_EQ(t.pk3d_f3f[cap], -99.0f);
 }
