@@ -76,9 +76,9 @@ protected:
 
 TEST_F(Peak3d, OnePeakOneEntryWhateverItsSpan)
 {
-    // A gaussian along F1 too (width 2 planes) centred on plane centre; the
-    // MINIMAX window is cut halfway between the values half planes and half+1
-    // planes from the centre, so the peak is found on exactly those planes.
+    // Gaussian along F1 too (width 2 planes). The MINIMAX window starts
+    // halfway between the values span/2 and span/2 + 1 planes off the
+    // centre, so the peak is a candidate on exactly span planes.
     struct Case {
         int32_t span;     // planes on which the peak is a candidate
         int32_t centre;
