@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "interp/commands.hpp"
 #include "lang/format.hpp"
@@ -112,6 +115,75 @@ TEST(HelpFiles, TopicsThatTheProgramNamesExist)
     // Shown in the middle of a question (exit, overflow) or by HELP alone.
     for (const char* topic : {"help", "log", "memory"})
         EXPECT_LE(line_count(read_file(kHelp / (std::string(topic) + ".hlp"))), kOneScreen) << topic;
+}
+
+// The topics that take a newcomer through a task, command by command.
+const char* const kTaskTopics[] = {"2d",   "3d",  "reference", "phasing",  "baseline", "peaks",
+                                   "integrate", "fit", "plotting", "entropy", "lp"};
+
+// Words in capitals that the task topics use and that are no commands:
+// axes, units, function names, answers, buffer and file names.
+const std::set<std::string> kPlainCapitals = {
+    "F1",  "F2",   "F3",  "F12",    "F123",   "FID",  "INDEX", "HZ",      "PPM",  "SECOND", "ITOH",
+    "ITOP", "OK",  "TO",  "LORENTZ", "GAUSS", "DATA", "HP-GL", "PL",      "README",
+};
+
+// The words of a text written in capitals, outside $variables: runs of
+// letters, digits and "_->?" with no small letter and at least two
+// letters, the first a capital.
+std::vector<std::string> capital_words(const std::string& text)
+{
+    auto in_word = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '-' || c == '>' || c == '?'; };
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        if (!in_word(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && in_word(text[j])) ++j;
+        std::string w = text.substr(i, j - i);
+        bool variable = i > 0 && text[i - 1] == '$';
+        int letters = 0;
+        bool small = false;
+        for (char c : w) {
+            letters += std::isalpha((unsigned char)c) != 0;
+            small = small || std::islower((unsigned char)c);
+        }
+        while (!w.empty() && (w.back() == '-' || w.back() == '>')) w.pop_back();
+        if (!variable && !small && letters >= 2 && std::isupper((unsigned char)w[0])) words.push_back(w);
+        i = j;
+    }
+    return words;
+}
+
+TEST(HelpFiles, TaskTopicsNameRealCommands)
+{
+    std::set<std::string> keywords;
+    for (const std::string& k : interp_keywords()) keywords.insert(k);
+    const std::string help = read_file(kHelp / "help.hlp");
+    for (const char* topic : kTaskTopics) {
+        const auto path = kHelp / (std::string(topic) + ".hlp");
+        ASSERT_TRUE(std::filesystem::exists(path)) << topic;
+        const std::string text = read_file(path);
+        EXPECT_LE(line_count(text), kOneScreen) << topic;
+        // A topic named as a command would hide that command's help.
+        EXPECT_FALSE(keywords.count(upper(topic))) << topic << " is a command";
+        // HELP alone lists it.
+        EXPECT_TRUE(std::regex_search(help, std::regex("[\\s,]" + std::string(topic) + "[\\s,.(]"))) << topic;
+        // Each step (a line of two blanks and a word) begins with a command,
+        // and no other word in capitals is a command that does not exist.
+        std::set<std::string> unknown;
+        std::istringstream in(text);
+        std::string line;
+        std::getline(in, line);   // the title line names the topic
+        while (std::getline(in, line))
+            if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ' && !keywords.count(first_word(line)))
+                unknown.insert(first_word(line));
+        for (const std::string& w : capital_words(text.substr(text.find('\n'))))
+            if (!keywords.count(w) && !kPlainCapitals.count(w)) unknown.insert(w);
+        EXPECT_TRUE(unknown.empty()) << "share/help/" << topic << ".hlp names no command:" << joined(unknown);
+    }
 }
 
 } // namespace
