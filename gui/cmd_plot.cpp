@@ -337,16 +337,10 @@ int cmd_plot()
     std::string out;
     if (read_output(out) != ST_OK) return ST_ERROR;
     if (g_spec.dim != 1) return draw_on(out, plot_2d_contours);
-    const int size = g_spec.si1_1d;
-    int low = 1, high = size;
-    if (g_zoom.zoom == 1) {
-        // A zoom window is used only where it lies inside the data.
-        low = std::clamp(g_zoom.zoom_1d[0], 1, std::max(size, 1));
-        high = std::clamp(g_zoom.zoom_1d[1], low, std::max(size, 1));
-    }
+    const Plot1dWords w = plot_1d_words();
     return draw_on(out, [&] {
-        plot_1d(CH_PLOT, size > 0 ? high - low + 1 : 0, area_1d() + (low - 1), g_spec.absmax, g_display.scale,
-                g_spec.itype_1d, g_plot.cx, g_plot.cy, g_plot.vheight);
+        plot_1d(CH_PLOT, w.n, w.data, g_spec.absmax, g_display.scale, g_spec.itype_1d, g_plot.cx, g_plot.cy,
+                g_plot.vheight);
     });
 }
 

@@ -3,10 +3,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 
+#include "data/spectral.hpp"
+#include "data/work_area.hpp"
+#include "gui/display_params.hpp"
+#include "gui/zoom.hpp"
 #include "lang/channels.hpp"
 #include "lang/datadir.hpp"
 #include "lang/format.hpp"
@@ -205,6 +210,42 @@ void plot_forget_file(const std::string& name)
     g_plot.cur_file = 0;
 }
 
+Plot1dScale plot_1d_scale(float absmax, float scale, float cy, float vheight)
+{
+    return Plot1dScale{absmax, scale, cy, vheight, absmax / (0.95f - vheight)};
+}
+
+float plot_1d_absmax(int n, const float* data, int itype)
+{
+    const int step = itype == 1 ? 2 : 1;
+    float m = 0.0f;
+    for (int k = 0; k < n; k += step) m = std::fmax(m, std::fabs(data[k]));
+    return m == 0.0f ? 1.0f : m;
+}
+
+Plot1dWords plot_1d_words()
+{
+    const int size = g_spec.si1_1d;
+    if (size < 1) return {0, area_1d()};
+    int low = 1, high = size;
+    if (g_zoom.zoom == 1) {
+        // A zoom window is used only where it lies inside the data.
+        low = std::clamp(g_zoom.zoom_1d[0], 1, size);
+        high = std::clamp(g_zoom.zoom_1d[1], low, size);
+    }
+    return {high - low + 1, area_1d() + (low - 1)};
+}
+
+Plot1dScale plot_1d_current_scale(float cy)
+{
+    float absmax = g_spec.absmax;
+    if (absmax == 0.0f) {
+        const Plot1dWords w = plot_1d_words();
+        absmax = plot_1d_absmax(w.n, w.data, g_spec.itype_1d);
+    }
+    return plot_1d_scale(absmax, g_display.scale, cy, g_plot.vheight);
+}
+
 void plot_1d(int unit, int n, const float* data, float& absmax, float scale, int itype, float cx,
              float cy, float vheight)
 {
@@ -215,14 +256,10 @@ void plot_1d(int unit, int n, const float* data, float& absmax, float scale, int
         count = n / 2;
     }
     float dx = cx / (float)count;
-    if (absmax == 0.0f) {
-        float m = 0.0f;
-        for (int k = 0; k < n; k += step) m = std::fmax(m, std::fabs(data[k]));
-        absmax = m == 0.0f ? 1.0f : m;
-    }
-    float d = absmax / (0.95f - vheight);
+    if (absmax == 0.0f) absmax = plot_1d_absmax(n, data, itype);
+    const Plot1dScale map = plot_1d_scale(absmax, scale, cy, vheight);
     auto height = [&](float v) {
-        float y = (scale * v / d + vheight) * cy;
+        float y = map.y(v);
         if (!(y >= 0.0f)) return 0.0f;   // not-a-number lands on the bottom too
         return y > cy ? cy : y;
     };

@@ -62,6 +62,31 @@ void plot_forget_file(const std::string& name);
 void plot_1d(int unit, int n, const float* data, float& absmax, float scale, int itype, float cx,
              float cy, float vheight);
 
+// The heights of the 1D plot: the zero line at vheight of cy and
+// absmax/scale at 0.95 of it. PLOT and the 1D intensity axis both place
+// values with it, so that a label sits exactly where the curve puts its
+// value.
+struct Plot1dScale {
+    float absmax, scale, cy, vheight;
+    float d;   // absmax / (0.95 - vheight)
+    // cm above the bottom of the box; not held inside it.
+    float y(float v) const { return (scale * v / d + vheight) * cy; }
+};
+Plot1dScale plot_1d_scale(float absmax, float scale, float cy, float vheight);
+// The absmax PLOT takes when it is 0: the largest |value| of the points
+// plotted (the real parts for itype 1), 1 when they are all 0.
+float plot_1d_absmax(int n, const float* data, int itype);
+// The words of the 1D buffer that PLOT draws: the zoom window when zoomed,
+// where it lies inside the data.
+struct Plot1dWords {
+    int n;
+    const float* data;
+};
+Plot1dWords plot_1d_words();
+// The heights PLOT gives the current 1D data in a box cy high: $ABSMAX
+// (found over plot_1d_words when 0, and not written back), SCALE, VHEIGHT.
+Plot1dScale plot_1d_current_scale(float cy);
+
 // Runs "orvuplot FILE WORD" with the file name as one argument, never
 // through a shell. The script is looked up on PATH, then in the data
 // directory. Returns its exit status, or -1 when it cannot be started.

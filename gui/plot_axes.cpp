@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "data/spectral.hpp"
 #include "data/units.hpp"
@@ -77,38 +78,111 @@ AxisScale axis_scale(float v0, float w, float len, float d)
     return a;
 }
 
-template <class Mark, class Label>
-void draw_scale(const AxisScale& a, float len, float w, float d, bool axes, Mark mark, Label label)
+// The labelled positions of an axis, in order along it, and the m tenth
+// marks below the first one, p0 - 0.1 k s for k = m..1.
+struct Tick {
+    float p;   // position
+    float f;   // value
+};
+struct Ticks {
+    std::vector<Tick> labels;
+    float p0 = 0.0f;
+    float s = 0.0f;
+    int m = 0;
+};
+
+// Labels every s from p0 on, their values d apart.
+Ticks linear_ticks(const AxisScale& a, float len, float w, float d)
 {
-    if (!a.usable) return;
+    Ticks t;
+    if (!a.usable) return t;
     const double m_real = std::trunc(10.0 * a.p0 / a.s);
-    if (!(std::fabs(m_real) < 1.0e6)) return;
+    if (!(std::fabs(m_real) < 1.0e6)) return t;
     const int m = (int)m_real;
-    if (a.p0 - 0.1f * (float)m * a.s > len) return;
-    if (axes) {
-        for (int k = m; k >= 1; --k) {
-            float q = a.p0 - 0.1f * (float)k * a.s;
-            if (q > len) break;
-            mark(q, k == 5 ? kHalfTick : kTick);
-        }
-    }
+    if (a.p0 - 0.1f * (float)m * a.s > len) return t;
+    t.p0 = a.p0;
+    t.s = a.s;
+    t.m = m;
     const double n_real = std::trunc((len - a.p0) / a.s) + 1.0;
-    if (!(n_real < 1.0e6)) return;
+    if (!(n_real < 1.0e6)) return t;
     const int n = (int)n_real;
     float f = a.first;
     for (int i = 0; i < n; ++i) {
         float p = a.p0 + (float)i * a.s;
-        if (p > len) return;
-        if (axes) mark(p, kLabelTick);
-        label(p, f);
+        if (p > len) break;
+        t.labels.push_back({p, f});
+        f = w > 0.0f ? f - d : f + d;
+    }
+    return t;
+}
+
+// The label spacing of the 1D intensity axis: dy percent of the full scale
+// (absmax/scale), rounded down to 1, 2, 2.5 or 5 times a power of ten, so
+// that the labels read round values whatever $ABSMAX and SCALE are.
+double intensity_step(double full, double dy)
+{
+    const double want = std::fabs(full * dy) / 100.0;
+    if (!(want > 0.0) || !std::isfinite(want)) return 0.0;
+    const double e = std::floor(std::log10(want));
+    double step = 0.0;
+    for (double de : {-1.0, 0.0, 1.0})
+        for (double c : {1.0, 2.0, 2.5, 5.0}) {
+            const double v = c * std::pow(10.0, e + de);
+            if (v <= want * (1.0 + 1e-6)) step = std::max(step, v);
+        }
+    return step;
+}
+
+// The 1D intensity axis: labels at whole multiples of the step, each at
+// the very height PLOT gives that value.
+Ticks intensity_ticks(const Plot1dScale& map, float dy)
+{
+    Ticks t;
+    const float step = (float)intensity_step((double)map.absmax / map.scale, dy);
+    if (!(step > 0.0f) || !std::isfinite(step)) return t;
+    const float s = std::fabs(map.y(step) - map.y(0.0f));
+    if (!(s > 0.0f) || !std::isfinite(s)) return t;
+    // The values at the bottom and at the top of the box.
+    const double v0 = -(double)map.vheight * map.d / map.scale;
+    const double v1 = (1.0 - map.vheight) * map.d / map.scale;
+    const double k_lo = std::ceil(std::min(v0, v1) / step), k_hi = std::floor(std::max(v0, v1) / step);
+    if (!(k_hi - k_lo < 1.0e6) || !(k_lo > -1.0e9) || !(k_hi < 1.0e9)) return t;
+    const bool rising = map.y(step) > map.y(0.0f);
+    for (double k = k_lo; k <= k_hi; k += 1.0) {
+        const double kk = (rising ? k : k_lo + k_hi - k) + 0.0;   // never a "-0" label
+        const float v = (float)kk * step;
+        const float p = map.y(v);
+        if (p >= 0.0f && p <= map.cy) t.labels.push_back({p, v});
+    }
+    if (t.labels.empty()) return t;
+    t.p0 = t.labels[0].p;
+    t.s = s;
+    t.m = (int)std::min(std::trunc(10.0 * t.p0 / s), 1.0e6);
+    return t;
+}
+
+// The marks of an axis (axes only), with a label or a grid line at each
+// labelled position.
+template <class Mark, class Label>
+void draw_ticks(const Ticks& t, float len, bool axes, Mark mark, Label label)
+{
+    if (axes) {
+        for (int k = t.m; k >= 1; --k) {
+            float q = t.p0 - 0.1f * (float)k * t.s;
+            if (q > len) break;
+            mark(q, k == 5 ? kHalfTick : kTick);
+        }
+    }
+    for (const Tick& l : t.labels) {
+        if (axes) mark(l.p, kLabelTick);
+        label(l.p, l.f);
         if (axes) {
             for (int j = 1; j <= 9; ++j) {
-                float q = p + 0.1f * (float)j * a.s;
+                float q = l.p + 0.1f * (float)j * t.s;
                 if (q > len) return;
                 mark(q, j == 5 ? kHalfTick : kTick);
             }
         }
-        f = w > 0.0f ? f - d : f + d;
     }
 }
 
@@ -117,15 +191,13 @@ void draw_scale(const AxisScale& a, float len, float w, float d, bool axes, Mark
 void plot_axes(int unit, float cx, float cy, float height, float inset, int axes, std::string_view axis_unit,
                float dx, float dy, int grid)
 {
-    float vl, vr, vb, vt;
+    float vl, vr, vb = 0.0f, vt = 0.0f;
     {
         UnitSwap swap(axis_unit);
         const bool zoom = g_zoom.zoom == 1;
         if (g_spec.dim == 1) {
             vl = index_value(zoom ? g_zoom.zoom_1d[0] : 1, 1);
             vr = index_value(zoom ? g_zoom.zoom_1d[1] : g_spec.si1_1d, 1);
-            vb = -30.0f;
-            vt = 100.0f;
         } else {
             vl = index_value(zoom ? g_zoom.zoom_2d[0] : 1, 2);
             vr = index_value(zoom ? g_zoom.zoom_2d[2] : g_spec.si2_2d, 2);
@@ -133,7 +205,7 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
             vt = index_value(zoom ? g_zoom.zoom_2d[3] : g_spec.si1_2d, 1);
         }
     }
-    const float wx = vl - vr, wy = vb - vt;
+    const float wx = vl - vr;
     const bool draw_axes = grid == 0;
     float x_shift = 0.0f;
     bool x_drawn = false;
@@ -163,7 +235,7 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
                 plot_draw(unit, p, cy);
             }
         };
-        draw_scale(a, cx, wx, dx, draw_axes, mark, label);
+        draw_ticks(linear_ticks(a, cx, wx, dx), cx, draw_axes, mark, label);
         if (draw_axes) plot_text(unit, first9(axis_unit), 0.5f * cx, height - 1.0f);
     }
     if (axes == 1 || axes == 3) {
@@ -173,8 +245,18 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
             plot_text_angle(unit, 0);
             return;
         }
-        AxisScale a = axis_scale(vb, wy, cy, dy);
-        const float shift = 0.5f * (x_drawn ? x_shift : a.h);
+        // In 1D the y axis is the intensity, placed as PLOT places it, and
+        // each label starts at the very height of its value.
+        Ticks ticks;
+        float shift = 0.0f;
+        if (g_spec.dim == 1) {
+            ticks = intensity_ticks(plot_1d_current_scale(cy), dy);
+        } else {
+            const float wy = vb - vt;
+            AxisScale a = axis_scale(vb, wy, cy, dy);
+            shift = 0.5f * (x_drawn ? x_shift : a.h);
+            ticks = linear_ticks(a, cy, wy, dy);
+        }
         const float x = cx - inset;
         if (draw_axes) {
             plot_move(unit, x, cy);
@@ -192,7 +274,7 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
                 plot_draw(unit, cx, p);
             }
         };
-        draw_scale(a, cy, wy, dy, draw_axes, mark, label);
+        draw_ticks(ticks, cy, draw_axes, mark, label);
         if (draw_axes) plot_text(unit, first9(axis_unit), x + 1.0f, 0.5f * cy);
     }
     plot_text_angle(unit, 0);

@@ -3,6 +3,7 @@
 // from the file as lines and labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include "data/spectral.hpp"
 #include "data/units.hpp"
+#include "data/work_area.hpp"
+#include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "gui/plot.hpp"
 #include "gui/plot_axes.hpp"
@@ -89,6 +92,7 @@ protected:
     SpectralParams saved_spec_ = g_spec;
     ZoomState saved_zoom_ = g_zoom;
     CurrentUnit saved_unit_ = g_unit;
+    DisplayParams saved_display_ = g_display;
 
     void SetUp() override
     {
@@ -104,6 +108,7 @@ protected:
         g_spec = saved_spec_;
         g_zoom = saved_zoom_;
         g_unit = saved_unit_;
+        g_display = saved_display_;
         std::filesystem::remove(path_);
     }
 
@@ -181,26 +186,156 @@ TEST_F(PlotAxes, LabelsKeepOnlyTheDecimalsTheyNeed)
     }
 }
 
-TEST_F(PlotAxes, OneDimensionalYAxisRunsFromMinusThirtyToHundred)
+// A 1D data set of these values, real, with that $ABSMAX (0: unknown).
+void data_1d(const std::vector<float>& values, float absmax)
 {
+    area_init();
     g_spec.dim = 1;
-    g_spec.si1_1d = 256;
+    g_spec.si1_1d = (int)values.size();
+    g_spec.itype_1d = 0;
+    g_spec.absmax = absmax;
+    std::copy(values.begin(), values.end(), area_1d());
+}
+
+TEST_F(PlotAxes, OneDimensionalYAxisStandsRightOfTheBoxWithUprightLabels)
+{
+    // 100 at 0.95 of 13 cm, 0 at 0.3 of it: 0.845 cm per 10, the bottom
+    // at -46.2 and the top at 107.7; labels every 10 from -40 to 100.
+    data_1d({0.0f, 100.0f}, 100.0f);
+    g_display.scale = 1.0f;
     Page p = axes(1, "INDEX", 100.0f, 10.0f, 0, 20.0f, 13.0f);
-    std::vector<std::string> want = {"-20", "-10", "0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100",
-                                     "INDEX"};
+    std::vector<std::string> want = {"-40", "-30", "-20", "-10", "0", "10", "20", "30", "40", "50", "60", "70",
+                                     "80", "90", "100", "INDEX"};
     EXPECT_EQ(p.texts(), want);
-    // 13 cm for 130: one cm per ten, -20 at 1 cm, labels turned upright
-    // right of the axis at the box's right edge.
-    const float s = 1.0f, shift = 0.5f * 0.09375f * s;
-    for (int i = 0; i <= 12; ++i) {
+    auto height = [](double v) { return 13.0 * (0.3 + 0.65 * v / 100.0); };
+    auto has_mark = [&](double y, double len) {
+        for (const Seg& s : p.segs)
+            if (s.x1 == u(20.0) && s.x2 == u(20.0 + len) && std::abs(s.y1 - 400.0 * y) <= 1.0 && s.y2 == s.y1)
+                return true;
+        return false;
+    };
+    for (int i = 0; i <= 14; ++i) {
         SCOPED_TRACE(i);
+        const double y = height(10.0 * i - 40.0);
         EXPECT_EQ(p.labels[i].x, u(20.4));
-        EXPECT_NEAR(p.labels[i].y, 400.0 * (1.0 + i - shift), 1.0);
+        EXPECT_NEAR(p.labels[i].y, 400.0 * y, 1.0);   // at the height of its value
         EXPECT_EQ(p.labels[i].dir, "DI 0 99;");
+        EXPECT_TRUE(has_mark(y, 0.2));
     }
-    EXPECT_EQ(p.labels[13].x, u(21.0));
+    EXPECT_EQ(p.labels[15].x, u(21.0));
     EXPECT_TRUE(p.has_seg(u(20.0), u(13.0), u(20.0), 0));
-    EXPECT_TRUE(p.has_seg(u(20.0), u(1.0), u(20.2), u(1.0)));
+    // A longer mark at 5, short ones at the tenths; below -40 down to the
+    // bottom, the one half a spacing below it longer.
+    EXPECT_TRUE(has_mark(height(5.0), 0.4 / 3.0));
+    EXPECT_TRUE(has_mark(height(1.0), 0.2 / 3.0));
+    EXPECT_TRUE(has_mark(height(-45.0), 0.4 / 3.0));
+    EXPECT_TRUE(has_mark(height(-46.0), 0.2 / 3.0));
+}
+
+// Where a driver puts things across the plot's y direction (rotate 0):
+// HP-GL units, or PostScript points along the page.
+struct AcrossY {
+    std::vector<double> points;                           // every move and draw
+    std::vector<std::pair<std::string, double>> labels;   // label text and its start
+};
+
+AcrossY read_across_y(const std::string& path, int plotter)
+{
+    AcrossY r;
+    if (plotter == 2) {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t pa = line.find("PA");
+            int x, y;
+            if (pa != std::string::npos && std::sscanf(line.c_str() + pa, "PA%d,%d", &x, &y) == 2) r.points.push_back(y);
+        }
+        for (const Label& l : read_hpgl(path).labels) r.labels.push_back({l.text, (double)l.y});
+        return r;
+    }
+    std::ifstream in(path);
+    std::string line;
+    double text_x = 0.0;
+    while (std::getline(in, line)) {
+        double x, y;
+        char tail[8] = {};
+        if (std::sscanf(line.c_str(), " n %lf %lf %7s", &x, &y, tail) == 3 && std::string(tail) == "m") {
+            r.points.push_back(x);
+        } else if (std::sscanf(line.c_str(), " %lf %lf %7s", &x, &y, tail) == 3) {
+            if (std::string(tail) == "l") r.points.push_back(x);
+            if (std::string(tail) == "m") text_x = x;   // where the next text starts
+        } else if (line.size() > 7 && line.compare(line.size() - 6, 6, ") show") == 0) {
+            size_t open = line.find('(');
+            r.labels.push_back({line.substr(open + 1, line.size() - 6 - open - 1), text_x});
+        }
+    }
+    return r;
+}
+
+TEST_F(PlotAxes, OneDimensionalYLabelsSitWhereThePlotPutsTheirValues)
+{
+    struct Case {
+        const char* what;
+        int plotter, code;
+        float vheight, scale, absmax, dy;
+        std::vector<float> data;
+        std::vector<std::string> texts;   // every text of the axis, in order
+        std::vector<std::pair<const char*, int>> on;   // label and the data point at its height
+    };
+    const Case cases[] = {
+        {"HP-GL, zero line at 0.3", 2, 1, 0.3f, 1.0f, 0.0f, 100.0f,
+         {0.0f, 30.0f, 100.0f, -20.0f}, {"0", "100", "INDEX"}, {{"0", 0}, {"100", 2}}},
+        {"PostScript, zero line at 0.3", 1, 1, 0.3f, 1.0f, 0.0f, 100.0f,
+         {0.0f, 30.0f, 100.0f, -20.0f}, {"0", "100", "INDEX"}, {{"0", 0}, {"100", 2}}},
+        {"HP-GL, zero line at 0.55, both axes", 2, 3, 0.55f, 1.0f, 100.0f, 100.0f,
+         {0.0f, -100.0f, 100.0f}, {"INDEX", "-100", "0", "100", "INDEX"}, {{"-100", 1}, {"0", 0}, {"100", 2}}},
+        {"PostScript, zero line at 0.55, both axes", 1, 3, 0.55f, 1.0f, 100.0f, 100.0f,
+         {0.0f, -100.0f, 100.0f}, {"INDEX", "-100", "0", "100", "INDEX"}, {{"-100", 1}, {"0", 0}, {"100", 2}}},
+        {"SCALE 2: the top of the curve is 50", 2, 1, 0.3f, 2.0f, 100.0f, 100.0f,
+         {0.0f, 50.0f, 100.0f}, {"0", "50", "INDEX"}, {{"0", 0}, {"50", 1}}},
+        {"SCALE -1 turns the curve over", 2, 1, 0.3f, -1.0f, 100.0f, 100.0f,
+         {0.0f, -100.0f, 50.0f}, {"0", "-100", "INDEX"}, {{"0", 0}, {"-100", 1}}},
+        {"30 percent of 100 rounds down to 25", 2, 1, 0.3f, 1.0f, 0.0f, 30.0f,
+         {0.0f, 100.0f, 25.0f, -25.0f}, {"-25", "0", "25", "50", "75", "100", "INDEX"},
+         {{"-25", 3}, {"0", 0}, {"25", 2}, {"100", 1}}},
+        {"small values, zero line at 0.2", 1, 1, 0.2f, 1.0f, 0.0f, 25.0f,
+         {0.0f, 2.0f, 0.5f, -0.5f}, {"-0.5", "0", "0.5", "1", "1.5", "2", "INDEX"},
+         {{"-0.5", 3}, {"0", 0}, {"0.5", 2}, {"2", 1}}},
+    };
+    const std::filesystem::path curve_path = path_.string() + "-curve";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_plot.plotter = c.plotter;
+        g_plot.vheight = c.vheight;
+        g_display.scale = c.scale;
+        data_1d(c.data, c.absmax);
+        // The axis first: with $ABSMAX unknown it finds what PLOT will.
+        ASSERT_TRUE(channel_open(CH_PLOT, path_.string(), "w"));
+        plot_axes(CH_PLOT, 16.0f, 10.0f, 0.0f, 0.0f, c.code, "INDEX", 100.0f, c.dy, 0);
+        ASSERT_EQ(plot_close_unit(CH_PLOT), 0);
+        ASSERT_TRUE(channel_open(CH_PLOT, curve_path.string(), "w"));
+        plot_1d(CH_PLOT, (int)c.data.size(), area_1d(), g_spec.absmax, c.scale, 0, 16.0f, 10.0f, c.vheight);
+        ASSERT_EQ(plot_close_unit(CH_PLOT), 0);
+        const AcrossY axis = read_across_y(path_.string(), c.plotter);
+        const AcrossY curve = read_across_y(curve_path.string(), c.plotter);
+        std::vector<std::string> texts;
+        for (const auto& l : axis.labels) texts.push_back(l.first);
+        EXPECT_EQ(texts, c.texts);
+        ASSERT_EQ(curve.points.size(), c.data.size() + 1);   // and the pen's way home
+        // HP-GL units are whole; PostScript moves and draws have 2 decimals.
+        const double slack = c.plotter == 2 ? 0.0 : 0.0051;
+        for (const auto& [text, k] : c.on) {
+            SCOPED_TRACE(text);
+            bool found = false;
+            for (const auto& l : axis.labels) {
+                if (l.first != text) continue;
+                found = true;
+                EXPECT_NEAR(l.second, curve.points[k], slack);
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+    std::filesystem::remove(curve_path);
 }
 
 TEST_F(PlotAxes, GridDrawsOnlyLinesAtTheLabelPositions)
