@@ -52,7 +52,6 @@ void BM_bcorr_auto_rows(benchmark::State& st)
         m = spectrum_rows();
         passes = 0;
         BaselineParams p;   // the start-up settings
-        bcorr_basis_functions(w, p.degre);
         for (int32_t r = 0; r < kRows; ++r) {
             float* row = m.data() + std::size_t(r) * kCols;
             std::copy(row, row + kCols, w.v);

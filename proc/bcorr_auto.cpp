@@ -72,6 +72,50 @@ double grid_x(int32_t j, int32_t nn)   // abscissa of grid point j (1-based)
     return nn > 1 ? (2.0 * j - nn - 1) / (nn - 1) : 0.0;
 }
 
+// R of the QR factorisation of the sampled polynomials 0..d (the basis
+// vectors, len points), by Givens rotations taking in one point at a time:
+// no matrix is kept, and the condition is not squared as it would be by
+// forming the normal equations.
+void fit_factor(const BcorrWork& w, int32_t len, int32_t d, BcorrFitFactor& f)
+{
+    f = BcorrFitFactor{};
+    for (int32_t i = 0; i < len; ++i) {
+        double a[BCORR_DEGREE_MAX + 1];
+        for (int32_t k = 0; k <= d; ++k) a[k] = w.basis[k][i];
+        for (int32_t k = 0; k <= d; ++k) {
+            if (a[k] == 0) continue;
+            const double h = std::sqrt(f.r[k][k] * f.r[k][k] + a[k] * a[k]);
+            const double c = f.r[k][k] / h, s = a[k] / h;
+            f.r[k][k] = h;
+            for (int32_t j = k + 1; j <= d; ++j) {
+                const double t = f.r[k][j];
+                f.r[k][j] = c * t + s * a[j];
+                a[j] = c * a[j] - s * t;
+            }
+        }
+    }
+    f.len = len;
+    f.degree = d;
+}
+
+// c from R'R c = b, b the products of the sampled polynomials with the
+// data: the least-squares coefficients.
+void fit_solve(const BcorrFitFactor& f, const double* b, double* c)
+{
+    const int32_t d = f.degree;
+    double y[BCORR_DEGREE_MAX + 1];
+    for (int32_t k = 0; k <= d; ++k) {
+        double s = b[k];
+        for (int32_t j = 0; j < k; ++j) s -= f.r[j][k] * y[j];
+        y[k] = f.r[k][k] > 0 ? s / f.r[k][k] : 0.0;
+    }
+    for (int32_t k = d; k >= 0; --k) {
+        double s = y[k];
+        for (int32_t j = k + 1; j <= d; ++j) s -= f.r[k][j] * c[j];
+        c[k] = f.r[k][k] > 0 ? s / f.r[k][k] : 0.0;
+    }
+}
+
 // The moving average of m[first..first+len-1] in place, with the window
 // unit of unit_len points and the half-width setting winlin.
 void smooth_block(float* m, float* tmp, int32_t first, int32_t len, int32_t unit_len, const BaselineParams& p)
@@ -535,14 +579,15 @@ void bcorr_min_envelope_average(float* m, float* w4, const float* v, int32_t n, 
     }
 }
 
-void bcorr_basis_functions(BcorrWork& w, int32_t degre)
+void bcorr_basis_functions(BcorrWork& w, int32_t degre, int32_t len)
 {
     degre = std::clamp(degre, 0, BCORR_DEGREE_MAX);
     double p[BCORR_DEGREE_MAX + 1], dp[BCORR_DEGREE_MAX + 1];
-    for (int32_t j = 1; j <= w.capacity; ++j) {
-        legendre(grid_x(j, w.capacity), degre, p, dp);
+    for (int32_t j = 1; j <= len; ++j) {
+        legendre(grid_x(j, len), degre, p, dp);
         for (int32_t k = 0; k <= degre; ++k) w.basis[k][j - 1] = static_cast<float>(p[k]);
     }
+    fit_factor(w, len, degre, w.fit);
 }
 
 void bcorr_cubic_join(float* w4, int32_t n, int32_t a, double ya, double da, int32_t b, double yb, double db)
@@ -561,43 +606,36 @@ void bcorr_least_squares(BcorrWork& w, int32_t n, int32_t degre, const BcorrSegm
         return;
     }
     degre = std::clamp(degre, 0, BCORR_DEGREE_MAX);
-    const int32_t nn = w.capacity;
     double prev_value = 0, prev_slope = 0;
     int32_t prev_end = 0;
     for (int32_t s = 0; s < seg.count; ++s) {
         const int32_t a = seg.start[s], b = seg.end[s], len = b - a + 1;
         if (len < 1) continue;
-        auto grid = [&](int32_t i) {   // i 1-based within the segment
-            return static_cast<int32_t>(static_cast<double>(nn) * (i - 1) / len + 1) - 1;
-        };
-        // Each coefficient on its own: a projection, not a joint fit.
-        double num[BCORR_DEGREE_MAX + 1] = {}, den[BCORR_DEGREE_MAX + 1] = {}, c[BCORR_DEGREE_MAX + 1];
-        for (int32_t i = 1; i <= len; ++i) {
-            const int32_t g = grid(i);
-            const double mv = w.m[a + i - 2];
-            for (int32_t k = 0; k <= degre; ++k) {
-                const double pv = w.basis[k][g];
-                num[k] += pv * mv;
-                den[k] += pv * pv;
-            }
-        }
-        for (int32_t k = 0; k <= degre; ++k) c[k] = den[k] > 0 ? num[k] / den[k] : 0.0;
-        for (int32_t i = 1; i <= len; ++i) {
-            const int32_t g = grid(i);
+        // No more polynomials than the points can tell apart; the basis of
+        // the last length fitted is kept.
+        const int32_t d = std::min(degre, len - 1);
+        if (w.fit.len != len || w.fit.degree != d) bcorr_basis_functions(w, d, len);
+        const float* m = w.m + (a - 1);
+        float* w4 = w.w4 + (a - 1);
+        double dot[BCORR_DEGREE_MAX + 1] = {}, c[BCORR_DEGREE_MAX + 1];
+        for (int32_t k = 0; k <= d; ++k)
+            for (int32_t i = 0; i < len; ++i) dot[k] += static_cast<double>(w.basis[k][i]) * m[i];
+        fit_solve(w.fit, dot, c);
+        for (int32_t i = 0; i < len; ++i) {
             double y = 0;
-            for (int32_t k = 0; k <= degre; ++k) y += c[k] * static_cast<double>(w.basis[k][g]);
-            w.w4[a + i - 2] = static_cast<float>(y);
+            for (int32_t k = 0; k <= d; ++k) y += c[k] * static_cast<double>(w.basis[k][i]);
+            w4[i] = static_cast<float>(y);
         }
-        // Slopes at both ends, per point of the line.
-        auto slope = [&](int32_t g) {
+        // Slopes at both ends (x = -1 and 1), per point of the line.
+        auto slope = [&](double x) {
             if (len < 2) return 0.0;
             double p[BCORR_DEGREE_MAX + 1], dp[BCORR_DEGREE_MAX + 1];
-            legendre(grid_x(g + 1, nn), degre, p, dp);
+            legendre(x, d, p, dp);
             double s1 = 0;
-            for (int32_t k = 0; k <= degre; ++k) s1 += c[k] * dp[k];
+            for (int32_t k = 0; k <= d; ++k) s1 += c[k] * dp[k];
             return 2.0 / (len - 1) * s1;
         };
-        const double start_slope = slope(grid(1)), end_slope = slope(grid(len));
+        const double start_slope = slope(-1.0), end_slope = slope(1.0);
         if (s > 0) bcorr_cubic_join(w.w4, n, prev_end, prev_value, prev_slope, a, w.w4[a - 1], start_slope);
         prev_end = b;
         prev_value = w.w4[b - 1];

@@ -48,8 +48,18 @@ constexpr int32_t BCORR_DEGREE_MAX = 10;
 constexpr int32_t BCORR_SEGMENT_MAX = 11;
 constexpr int32_t BCORR_WORK_VECTORS = 21;
 
-// The 21 work vectors, capacity words each. The basis table samples the
-// Legendre polynomials on capacity abscissae from -1 to 1.
+// The triangular factor R (A = QR) of the sampled polynomials of one
+// segment length: it depends on the length alone, so the lines of a 2D set
+// and the passes of a line share it with the basis vectors.
+struct BcorrFitFactor {
+    int32_t len = 0;   // 0: none yet
+    int32_t degree = -1;
+    double r[BCORR_DEGREE_MAX + 1][BCORR_DEGREE_MAX + 1] = {};
+};
+
+// The 21 work vectors, capacity words each. The basis vectors hold the
+// Legendre polynomials sampled on the points of the last segment length
+// fitted, from -1 at its first point to 1 at its last.
 struct BcorrWork {
     int32_t capacity = 0;
     float* feature[3] = {};
@@ -61,6 +71,7 @@ struct BcorrWork {
     float* w3 = nullptr;   // 2nd derivative
     float* m = nullptr;    // mask (1 baseline, 0 signal), later the baseline-only data
     float* w4 = nullptr;   // baseline estimate
+    BcorrFitFactor fit;    // of the basis vectors as they stand
 };
 // The vectors laid one after the other over 21*capacity words.
 BcorrWork bcorr_work_over(float* words, int32_t capacity);
@@ -108,8 +119,11 @@ void bcorr_segment_automatic(const float* v, const float* m, int32_t n, const Ba
 void bcorr_linear_interpolation(const BaselineParams& p, BcorrWork& w, int32_t n);
 void bcorr_iterated_moving_average(float* m, float* w4, int32_t n, int32_t h, int32_t passes);
 void bcorr_min_envelope_average(float* m, float* w4, const float* v, int32_t n, int32_t h, int32_t passes);
-void bcorr_basis_functions(BcorrWork& w, int32_t degre);
-// The polynomial estimate of every segment into w4, joined by cubics.
+// The polynomials 0..degre on len points into the basis vectors, with
+// their factor.
+void bcorr_basis_functions(BcorrWork& w, int32_t degre, int32_t len);
+// The least-squares polynomial of every segment into w4, joined by cubics;
+// a segment of L points carries a degree of at most L - 1.
 void bcorr_least_squares(BcorrWork& w, int32_t n, int32_t degre, const BcorrSegments& seg);
 // Fills w4 (1-based a..b) with the cubic matching the values and slopes.
 void bcorr_cubic_join(float* w4, int32_t n, int32_t a, double ya, double da, int32_t b, double yb, double db);
@@ -123,8 +137,8 @@ enum class BcorrStage {
     estimate,      // w4 the baseline estimate
     correct,       // v -= w4
 };
-// One pass on v[0..n-1] up to a stage (the basis must be ready for a
-// polynomial estimate). Sets p.nsegm from the segmentation.
+// One pass on v[0..n-1] up to a stage. Sets p.nsegm from the
+// segmentation.
 void bcorr_pass(BaselineParams& p, BcorrWork& w, int32_t n, int verbose, const BcorrWindow& win, BcorrSegments& seg,
                 BcorrStage upto);
 // Corrects v[0..n-1] pass after pass until the stop test holds; returns

@@ -425,7 +425,6 @@ int staged_debug(int verbose)
     const BcorrWindow win = own_window(0, n);
     BcorrSegments seg;
     std::copy(data, data + n, w.v);
-    if (p.approx % 10 == 1) bcorr_basis_functions(w, p.degre);
     switch (choice) {
     case 0:
         bcorr_pass(p, w, n, verbose, win, seg, BcorrStage::smooth);
@@ -487,7 +486,6 @@ int bcorr_auto(int debug, int verbose, int axis)
         return staged_debug(verbose);
     }
     BcorrWork& w = bcorr_work();
-    if (p.approx % 10 == 1) bcorr_basis_functions(w, p.degre);
     const bool skip = p.segm2 == 1;
 
     if (s.dim == 1) {

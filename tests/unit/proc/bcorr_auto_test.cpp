@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "lang/profile.hpp"
 #include "proc/bcorr_auto.hpp"
 
 namespace {
@@ -473,18 +474,17 @@ TEST(BcorrAutoSteps, IteratedAndElasticAverages)
 TEST(BcorrAutoSteps, LegendreBasis)
 {
     Work k(5);
-    bcorr_basis_functions(k.w, 3);
+    bcorr_basis_functions(k.w, 3, 5);
     expect_near(k.w.basis[0], {1, 1, 1, 1, 1}, 0, "P0");
     expect_near(k.w.basis[1], {-1, -0.5f, 0, 0.5f, 1}, 1e-7f, "P1");
     expect_near(k.w.basis[2], {1, -0.125f, -0.5f, -0.125f, 1}, 1e-7f, "P2");
     expect_near(k.w.basis[3], {-1, 0.4375f, 0, -0.4375f, 1}, 1e-7f, "P3");
 }
 
-// Each coefficient is a projection on its own polynomial over the grid:
-// on the 8 abscissae (2j-9)/7 a straight line 1..8 gets c0 = 4.5 and
-// c1 = 3.5 exactly, but P2, not orthogonal to P0 there, gets
-// c2 = 4.5*(8/7)/(6440/2401) = 12348/6440, where a least-squares fit
-// would give 0.
+// A least-squares fit over the segment's points, x from -1 to 1: a
+// straight line 1..8 comes back whole through degree 1 and through degree
+// 2; 1, 2, 3, 5 at x = -1, -1/3, 1/3, 1 get the line 2.75 + 1.95x; a
+// degree above what three points carry is cut to 2, which meets them.
 TEST(BcorrAutoSteps, LegendreProjectionPerSegment)
 {
     struct Case {
@@ -492,19 +492,14 @@ TEST(BcorrAutoSteps, LegendreProjectionPerSegment)
         int32_t degre, seg_end;
         V m, w4;
     };
-    const float c2 = 12348.0f / 6440.0f;
     const Case cases[] = {
         {"a line through degree 1", 1, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"degree 2 is not least squares", 2, 8, {1, 2, 3, 4, 5, 6, 7, 8},
-         {1 + c2, 2 + c2 * 13 / 49, 3 - c2 * 11 / 49, 3.1f, 4.1f, 6 - c2 * 11 / 49, 7 + c2 * 13 / 49, 8 + c2}},
-        // Four points on the 8-point grid sit at 1, 3, 5, 7: x = -1, -3/7,
-        // 1/7, 5/7; c0 = 2.5, c1 = 5/6.
-        {"a short segment stretched over the grid", 1, 4, {1, 2, 3, 4},
-         {2.5f - 5.0f / 6, 2.5f - 5.0f / 6 * 3 / 7, 2.5f + 5.0f / 6 / 7, 2.5f + 5.0f / 6 * 5 / 7}},
+        {"a line through degree 2", 2, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"the line nearest four points", 1, 4, {1, 2, 3, 5}, {0.8f, 2.1f, 3.4f, 4.7f}},
+        {"three points through degree 10", 10, 3, {1, 4, 2}, {1, 4, 2}},
     };
     for (const Case& c : cases) {
         Work k(8);
-        bcorr_basis_functions(k.w, c.degre);
         put(k.w.m, c.m);
         BcorrSegments seg;
         seg.count = 1;
@@ -518,6 +513,49 @@ TEST(BcorrAutoSteps, LegendreProjectionPerSegment)
     BcorrSegments none;
     bcorr_least_squares(k.w, 8, 2, none);
     expect_near(k.w.w4, V(8, 0.0f), 0, "no segment");
+}
+
+// What makes a fit least squares: the residual M - W4 is orthogonal to
+// every polynomial the segment carries, up to the degree its points
+// support (one less than their count); here the powers of x, x running
+// from -1 to 1 over the segment. A segment with no more points than that
+// is met exactly. Segments of many lengths, one of random data each, two
+// of them on one line, so that a segment not starting at point 1 is seen.
+TEST(BcorrAutoSteps, LeastSquaresResidualIsOrthogonal)
+{
+    Work k(2 * 1024 + 3);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+    for (int32_t degre : {3, 10}) {
+        for (int32_t len : {1, 2, 3, 4, 5, 8, 11, 12, 16, 64, 1024}) {
+            const int32_t n = 2 * len + 3;   // two segments and a gap of 3
+            for (int32_t i = 0; i < n; ++i) k.w.m[i] = value(gen);
+            BcorrSegments seg;
+            seg.count = 2;
+            seg.start[0] = 1;
+            seg.end[0] = len;
+            seg.start[1] = len + 4;
+            seg.end[1] = n;
+            bcorr_least_squares(k.w, n, degre, seg);
+            const int32_t d = std::min(degre, len - 1);
+            for (int32_t s = 0; s < 2; ++s) {
+                const float* m = k.w.m + seg.start[s] - 1;
+                const float* w4 = k.w.w4 + seg.start[s] - 1;
+                for (int32_t j = 0; j <= d; ++j) {
+                    double dot = 0, scale = 0;
+                    for (int32_t i = 0; i < len; ++i) {
+                        const double x = len > 1 ? -1.0 + 2.0 * i / (len - 1) : 0.0;
+                        const double xj = std::pow(x, j), r = double(m[i]) - w4[i];
+                        dot += xj * r;
+                        scale += std::fabs(xj * m[i]);
+                    }
+                    EXPECT_LE(std::fabs(dot), 1e-5 * scale)
+                        << "degre " << degre << ", " << len << " points, x^" << j << ", segment " << s + 1;
+                }
+                if (len <= degre + 1) expect_near(w4, V(m, m + len), 1e-4f, "met exactly");
+            }
+        }
+    }
 }
 
 TEST(BcorrAutoSteps, CubicJoin)
@@ -597,6 +635,64 @@ TEST(BcorrAutoPass, StopsAfterBlciterPassesOrWhenSmall)
     V want(8);
     for (int i = 0; i < 8; ++i) want[i] = v1[i] - b[i];
     expect_near(k4.w.v, want, 1e-5f, "two passes");
+}
+
+// Short lines, as the F1 axis of a 2D set gives them, on the program's own
+// grid: a constant line becomes zero with the start-up settings, and so
+// does a straight one with APPROX 1, which keeps the baseline points as
+// they are (the local means of APPROX 11 bend a slope at both ends).
+TEST(BcorrAutoPass, ConstantAndStraightLinesBecomeZero)
+{
+    struct Case {
+        const char* what;
+        int32_t approx;
+        float at0, rise;   // the line runs from at0 to at0 + rise
+    };
+    const Case cases[] = {
+        {"ones", 11, 1, 0},
+        {"a constant", 1, -3, 0},
+        {"a straight line", 1, 1, 4},
+        {"a falling line", 1, 2, -6},
+    };
+    Work k(kBuildProfile.bcorr_max());
+    for (const Case& c : cases) {
+        for (int32_t n : {3, 4, 8, 16, 64, 1024}) {
+            BaselineParams p;
+            p.approx = c.approx;
+            for (int32_t i = 0; i < n; ++i) k.w.v[i] = c.at0 + c.rise * float(i) / float(n - 1);
+            bcorr_auto_vector(p, k.w, n, 0, BcorrWindow{});
+            // A few roundings of the line's largest value.
+            const float tol = 8 * 1.2e-7f * std::max(std::fabs(c.at0), std::fabs(c.at0 + c.rise));
+            float worst = 0;
+            for (int32_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(k.w.v[i]));
+            EXPECT_LE(worst, tol) << c.what << ", " << n << " points";
+        }
+    }
+}
+
+// A cubic baseline under three Lorentzians on 128 points, with noise of
+// deviation 1: the start-up settings take the baseline down to the noise,
+// so the corrected line differs from lines plus noise by a fraction of it.
+TEST(BcorrAutoPass, CubicBaselineOnAShortLine)
+{
+    constexpr int32_t n = 128;
+    std::mt19937 gen(11);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    V truth(n), line(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const float x = float(i) / (n - 1);
+        float y = noise(gen);
+        for (float c : {30.0f, 70.0f, 100.0f}) y += 200.0f / (1.0f + (i - c) * (i - c) / 2.0f);
+        truth[i] = y;
+        line[i] = y + 40.0f - 60.0f * x + 90.0f * x * x - 50.0f * x * x * x;
+    }
+    Work k(kBuildProfile.bcorr_max());
+    BaselineParams p;
+    put(k.w.v, line);
+    bcorr_auto_vector(p, k.w, n, 0, BcorrWindow{});
+    double s = 0;
+    for (int32_t i = 0; i < n; ++i) s += double(k.w.v[i] - truth[i]) * (k.w.v[i] - truth[i]);
+    EXPECT_LE(std::sqrt(s / n), 0.5);
 }
 
 } // namespace
