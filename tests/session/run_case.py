@@ -3,8 +3,10 @@
 
 A case file is made of sections, each starting with a line "=== kind [arg]":
 
-  === input                 lines fed to standard input
-  === output                expected terminal output
+  === input [N]             lines fed to standard input (of run N only
+                            when N is given, see runs)
+  === output [N]            expected terminal output (of run N only when
+                            N is given)
   === file NAME [executable]  a file placed in HOME before the run (made
                             executable when asked: a fake outside script)
   === datafile NAME         a file placed in the data directory (ORVU_DATADIR)
@@ -25,6 +27,7 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
   === runs N                run the program N times one after the other in
                             the same HOME; the output and the exit status
                             are checked after each run, files after the last
+                            (an input or output of run N also asks for N runs)
   === disk DIR SIZE         a small file system (tmpfs of SIZE, e.g. 16k)
                             mounted at DIR in HOME ("." for HOME itself)
                             before the files are placed, so that writes
@@ -203,6 +206,7 @@ def main():
         program, timeout, exit_expected, runs = "orvu", 60, 0, 1
         args, extra_env = [], {}
         stdin = b""
+        run_stdin = {}
         for s in sections:
             if s["kind"] == "disk":
                 where = os.path.normpath(os.path.join(home, s["args"][0]))
@@ -232,7 +236,11 @@ def main():
                 os.makedirs(os.path.dirname(dest), exist_ok=True)
                 shutil.copy(src, dest)
             elif k == "input":
-                stdin = ("\n".join(s["lines"]) + "\n").encode("latin-1") if s["lines"] else b""
+                text = ("\n".join(s["lines"]) + "\n").encode("latin-1") if s["lines"] else b""
+                if s["args"]:
+                    run_stdin[int(s["args"][0])] = text
+                else:
+                    stdin = text
             elif k == "program":
                 program = s["args"][0]
             elif k == "args":
@@ -244,7 +252,9 @@ def main():
             elif k == "exit":
                 exit_expected = int(s["args"][0])
             elif k == "runs":
-                runs = int(s["args"][0])
+                runs = max(runs, int(s["args"][0]))
+            if k in ("input", "output") and s["args"]:
+                runs = max(runs, int(s["args"][0]))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ORVU_DATADIR")}
         env["HOME"] = home
         env["ORVU_DATADIR"] = data
@@ -253,8 +263,8 @@ def main():
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         for run in range(runs):
             try:
-                p = subprocess.run([os.path.join(a.bindir, program)] + args, input=stdin, cwd=home, env=env,
-                                   capture_output=True, timeout=timeout)
+                p = subprocess.run([os.path.join(a.bindir, program)] + args, input=run_stdin.get(run + 1, stdin),
+                                   cwd=home, env=env, capture_output=True, timeout=timeout)
             except subprocess.TimeoutExpired as e:
                 print(f"timed out after {timeout} s; output so far (last 3000 characters):")
                 print((e.stdout or b"").decode("latin-1")[-3000:])
@@ -282,7 +292,7 @@ def main():
                 pos = out.find(PROMPT)
                 out = out[pos:] if pos >= 0 else out
             for s in sections:
-                if s["kind"] == "output":
+                if s["kind"] == "output" and (not s["args"] or int(s["args"][0]) == run + 1):
                     exp, act = norm("\n".join(s["lines"]).replace("$HOME", home)), norm(out)
                     if not match(exp, act):
                         report("output" if runs == 1 else f"output of run {run + 1}", exp, act)
