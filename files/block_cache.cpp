@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <list>
 #include <memory>
@@ -174,11 +175,18 @@ int32_t new_handle()
     }
 }
 
-// Values of the largest row, column or plane of blocks.
+// Blocks moved by one system call at most (the iovec limit).
+constexpr size_t kRunMax = 1024;
+
+// Values of the largest row, column or plane of blocks: what a pass of
+// lines or planes touches again. The ranges of a pass over a 1D file share
+// only their edge blocks, so a 1D file needs no more than one longest
+// read or write run, however long the file.
 int64_t cache_file_budget(const CacheFile& f)
 {
     const int64_t n1 = f.nbblock1, n2 = f.nbblock2, n3 = f.nbblock3;
     int64_t m = f.dimension == 3 ? std::max({n1 * n2, n2 * n3, n1 * n3}) : std::max({n1, n2, n3});
+    if (f.dimension == 1) m = std::min<int64_t>(m, (int64_t)kRunMax);
     return (int64_t)f.szblk_tot * m;
 }
 
@@ -193,9 +201,6 @@ void drop_budget(CacheFile& f)
     g_cache.max = std::max<int64_t>(0, g_cache.max - f.budget);
     f.budget = 0;
 }
-
-// Blocks moved by one system call at most (the iovec limit).
-constexpr size_t kRunMax = 1024;
 
 // Positioned transfer of a list of buffers that lie one after the other in
 // the file; returns the bytes moved before an error or the end of the file.
@@ -563,6 +568,16 @@ const char* mode_name(int mode)
     return "Unknown";
 }
 
+// A new file never put under its name leaves no temporary behind.
+void close_descriptor(CacheFile& f)
+{
+    if (f.pending)
+        f.pending.reset();
+    else if (f.id >= 0)
+        ::close(f.id);
+    f.id = -1;
+}
+
 void drop_all_state()
 {
     for (CacheBlock* b = g_cache.oldest.newer; b && b != &g_cache.newest;) {
@@ -570,11 +585,27 @@ void drop_all_state()
         delete b;
         b = next;
     }
-    for (auto& f : g_cache.files)
-        if (f->id >= 0) ::close(f->id);
+    for (auto& f : g_cache.files) close_descriptor(*f);
     g_cache.files.clear();
     drop_spares();
 }
+
+// Takes the record out of the cache; its blocks are dropped unwritten
+// unless the caller has written them.
+void forget_file(CacheFile* f)
+{
+    for (CacheBlock* b = g_cache.oldest.newer; b != &g_cache.newest;) {
+        CacheBlock* next = b->newer;
+        if (b->file == f) block_discard(b);
+        b = next;
+    }
+    drop_budget(*f);
+    close_descriptor(*f);
+    g_cache.files.remove_if([f](const std::unique_ptr<CacheFile>& p) { return p.get() == f; });
+    if (g_cache.files.empty()) drop_spares();
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 } // namespace
 
@@ -623,13 +654,32 @@ int cache_create_file(int32_t& handle, std::string_view name, int mode)
     if (mode != CM_WRITE) return CS_ACCESS;
     if (!name_fits(name)) return CS_CANNOT_OPEN;
     std::string path(name);
-    // Read-write, so a block written back and fetched again for a partial
-    // write can be read first.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
-    if (fd < 0) return open_error(errno);
     auto f = std::make_unique<CacheFile>();
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+        // A device or the like cannot be replaced: written in place.
+        // Read-write, so a block written back and fetched again for a
+        // partial write can be read first.
+        f->id = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (f->id < 0) return open_error(errno);
+    } else {
+        // The new file is made beside the old one and replaces it whole
+        // when committed, so no old byte survives past the new blocks and
+        // a failed write leaves the old file as it was. A write-protected
+        // file stays protected; a link is followed to the file it names.
+        std::string target = path;
+        if (::access(path.c_str(), F_OK) == 0) {
+            if (::access(path.c_str(), W_OK) != 0) return CS_CANNOT_OPEN;
+            if (char* real = ::realpath(path.c_str(), nullptr)) {
+                target = real;
+                std::free(real);
+            }
+        }
+        f->pending = std::make_unique<ReplaceFile>();
+        if (!f->pending->open(target, 0640)) return open_error(errno);
+        f->id = f->pending->fd();
+    }
     f->name = path;
-    f->id = fd;
     f->mode = CM_WRITE;
     f->headsz = kNewHeaderSize;
     f->header = header_empty(kNewHeaderSize);
@@ -641,6 +691,43 @@ int cache_create_file(int32_t& handle, std::string_view name, int mode)
     f->handle = new_handle();
     handle = f->handle;
     g_cache.files.push_front(std::move(f));
+    return CS_OK;
+}
+
+int cache_commit_file(int32_t handle)
+{
+    CacheFile* f = find_file(handle);
+    if (!f) return CS_NOT_OPEN;
+    if (!f->pending) return CS_OK;
+    struct stat old;
+    const bool had_old = ::stat(f->name.c_str(), &old) == 0;
+    const int fd = f->pending->commit_keep_open();
+    f->pending.reset();
+    if (fd < 0) {
+        f->id = -1;
+        forget_file(f);
+        return CS_WRITE_FAILED;
+    }
+    f->id = fd;
+    // Records of the file just replaced would write their blocks and
+    // header over the new one: they go, unwritten.
+    if (had_old) {
+        std::vector<CacheFile*> stale;
+        for (auto& r : g_cache.files) {
+            struct stat sb;
+            if (r.get() != f && !r->pending && ::fstat(r->id, &sb) == 0 && same_file(sb, old)) stale.push_back(r.get());
+        }
+        for (CacheFile* r : stale) forget_file(r);
+    }
+    return CS_OK;
+}
+
+int cache_discard_file(int32_t& handle)
+{
+    CacheFile* f = find_file(handle);
+    if (!f) return CS_NOT_OPEN;
+    forget_file(f);
+    handle = 0;
     return CS_OK;
 }
 
@@ -715,10 +802,10 @@ int cache_close_file(int32_t& handle)
         int st = header_write_to_file(*f);
         if (st != CS_OK) return st;
     }
-    drop_budget(*f);
-    ::close(f->id);
-    g_cache.files.remove_if([f](const std::unique_ptr<CacheFile>& p) { return p.get() == f; });
-    if (g_cache.files.empty()) drop_spares();
+    // A new file takes its name once all of it is written.
+    int st = cache_commit_file(handle);
+    if (st != CS_OK) return st;
+    forget_file(f);
     handle = 0;
     return CS_OK;
 }

@@ -23,13 +23,23 @@ void cache_init();
 // Opens an existing file in mode CM_READ or CM_READ_WRITE.
 int cache_open_file(int32_t& handle, std::string_view name, int mode);
 // Creates a file (mode must be CM_WRITE) with a new header and no geometry.
-// An existing file is not truncated.
+// The file is made beside name and takes the name when committed (or
+// closed): an old file of that name is then replaced whole. A device is
+// written in place.
 int cache_create_file(int32_t& handle, std::string_view name, int mode);
+// Puts a new file under its name now; it stays open. Every other record
+// of the file it replaces is dropped without writing anything back, so
+// none can later write over the new one.
+int cache_commit_file(int32_t handle);
+// Drops a file without writing anything back; a new file not yet
+// committed leaves the old one of its name as it was. handle := 0.
+int cache_discard_file(int32_t& handle);
 // Gives a new file its dimension, sizes and block shape, and adds its budget.
 int cache_set_geometry(int32_t handle, int dim, int32_t size1, int32_t size2, int32_t size3);
 // An open file of that name whose mode allows the requested one.
 int cache_find_joined(int32_t& handle, std::string_view name, int mode);
-// Writes back, drops the blocks, writes the header, closes; handle := 0.
+// Writes back, drops the blocks, writes the header, commits a new file,
+// closes; handle := 0.
 int cache_close_file(int32_t& handle);
 int cache_flush_file(int32_t handle);
 int cache_flush_all();

@@ -4,8 +4,11 @@
 // and the file record the block cache keeps for every open file.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "files/replace_file.hpp"
 
 // Status codes of the cache format and the block cache (0 is success).
 enum CacheStatus : int {
@@ -62,6 +65,8 @@ struct CacheFile {
     int32_t type = 0;
     int32_t there = 0;
     int64_t budget = 0;          // bytes this file added to the cache budget
+    // A new file not yet under its name: id is this temporary's descriptor.
+    std::unique_ptr<ReplaceFile> pending;
 };
 
 // The block extents and counts of a data set.
@@ -85,8 +90,12 @@ std::string header_format_int(int32_t v);
 std::string header_format_float(float v);
 std::string header_format_double(double v);
 
+// A line of a key that starts with "0000" would read as the end of the
+// header text: such a key cannot be stored.
+bool header_key_reads_as_end(std::string_view key);
 // Replaces or adds the line of key in a header text of header.size() bytes.
-// The header is left unchanged on every failure.
+// The header is left unchanged on every failure (19 for a key that reads
+// as the end).
 int header_edit(std::string& header, std::string_view key, std::string_view value);
 // A new header of size bytes with no line: all "0".
 std::string header_empty(int size);

@@ -70,6 +70,16 @@ int read_data_file_name(std::string& name)
     return interp_read_file_name("enter file-name", name);
 }
 
+// Opens a file to join it: read-write, or read-only when writing is not
+// allowed.
+int open_to_join(int32_t& h, const std::string& name, bool& read_only)
+{
+    int st = cache_open_file(h, name, CM_READ_WRITE);
+    read_only = st == CS_ACCESS;
+    if (read_only) st = cache_open_file(h, name, CM_READ);
+    return st;
+}
+
 int cmd_join()
 {
     param_push_prompt("enter file-name");
@@ -92,11 +102,9 @@ int cmd_join()
             if (st == CS_OK) warn("WARNING, access in Write_Only mode");
         }
     } else if (st == CS_NOT_OPEN) {
-        st = cache_open_file(h, name, CM_READ_WRITE);
-        if (st == CS_ACCESS) {
-            st = cache_open_file(h, name, CM_READ);
-            if (st == CS_OK) warn("WARNING, access in Read Only mode");
-        }
+        bool read_only = false;
+        st = open_to_join(h, name, read_only);
+        if (st == CS_OK && read_only) warn("WARNING, access in Read Only mode");
     }
     if (st != CS_OK) return interp_fail(kCannotOpen);
     g_joined.c_joined = h;
@@ -201,8 +209,10 @@ int cmd_newfilec()
         if (st == CS_OK) st = cache_put_value(h, freq[a], "Freq" + n, HT_FLOAT);
     }
     if (st == CS_OK) st = cache_put_value(h, j.c_type, "Type", HT_INT);
+    // Only a new file that could be set up replaces an old one of its name.
+    if (st == CS_OK) st = cache_commit_file(h);
     if (st != CS_OK) {
-        cache_close_file(h);
+        cache_discard_file(h);
         return interp_fail(kCannotOpen);
     }
     j.c_joined = h;
@@ -310,6 +320,24 @@ int cmd_readc()
     return ST_OK;
 }
 
+// The joined file was just replaced by WRITEC (its record is gone, whatever
+// name it was joined by): the new file is joined in its place.
+void rejoin_replaced(const std::string& name)
+{
+    JoinedFile& j = g_joined;
+    if (!j.c_joined || cache_file_record(j.c_joined)) return;
+    int32_t h = 0;
+    bool read_only = false;
+    if (open_to_join(h, name, read_only) != CS_OK) {
+        j.c_joined = 0;
+        j.c_name.clear();
+        return;
+    }
+    j.c_joined = h;
+    j.c_name = name;
+    joined_load_params(h);
+}
+
 int cmd_writec()
 {
     std::string name;
@@ -330,10 +358,14 @@ int cmd_writec()
         if (st == CS_OK) st = cache_put_value(h, ax.freq, "Freq" + n, HT_FLOAT);
     }
     if (st == CS_OK) st = access_whole(area_of_dim(dim), h, dim, (int32_t)s1, (int32_t)s2, (int32_t)s3, CT_WRITE);
-    // Closed whatever happened, so no record or budget is left behind; a
-    // close that cannot write back fails the command too.
-    int closed = cache_close_file(h);
-    if (st != CS_OK || closed != CS_OK) return interp_fail(kWriteError);
+    // The file takes its name only once all of it is written; on any
+    // failure the new file goes and an old one of that name is kept.
+    if (st == CS_OK) st = cache_close_file(h);
+    if (st != CS_OK) {
+        cache_discard_file(h);
+        return interp_fail(kWriteError);
+    }
+    rejoin_replaced(name);
     return ST_OK;
 }
 
@@ -433,6 +465,7 @@ int cmd_putheader()
     std::string key;
     if (param_get_string(key) != ST_OK) return interp_fail(kReadError);
     key = trim_right(key);
+    if (header_key_reads_as_end(key)) return interp_fail(kValueError);
     std::string value;
     if (cache_get_header(g_joined.c_joined, value, key) != CS_OK) value = " ";
     g_joined.c_header = value;

@@ -19,7 +19,7 @@ void ReplaceFile::discard()
     ok_ = false;
 }
 
-bool ReplaceFile::open(const std::string& target)
+bool ReplaceFile::open(const std::string& target, mode_t fresh_mode)
 {
     discard();
     target_ = target;
@@ -36,7 +36,7 @@ bool ReplaceFile::open(const std::string& target)
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = fresh_mode & ~mask;
     }
     if (::fchmod(fd_, mode) != 0) {
         discard();
@@ -62,7 +62,29 @@ bool ReplaceFile::commit()
     bool done = ::fsync(fd_) == 0;
     done = ::close(fd_) == 0 && done;
     fd_ = -1;
-    if (!done || std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!done) {
+        discard();
+        return false;
+    }
+    return rename_over();
+}
+
+int ReplaceFile::commit_keep_open()
+{
+    if (!ok_ || fd_ < 0 || ::fsync(fd_) != 0) {
+        discard();
+        return -1;
+    }
+    const int fd = fd_;
+    if (!rename_over()) return -1;
+    fd_ = -1;
+    return fd;
+}
+
+// The temporary takes the target's name; on failure it is removed.
+bool ReplaceFile::rename_over()
+{
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         discard();
         return false;
     }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 class ReplaceFile {
 public:
@@ -15,15 +16,24 @@ public:
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
     // Creates the temporary file for target; false when it cannot be made.
-    bool open(const std::string& target);
+    // It gets the old file's mode, or fresh_mode less the umask when there
+    // is no old file.
+    bool open(const std::string& target, mode_t fresh_mode = 0666);
+    // The temporary's descriptor, for writers that place their bytes
+    // themselves.
+    int fd() const { return fd_; }
     // False at the first bytes that cannot be written; later writes then fail too.
     bool write(const void* bytes, size_t n);
     // Flushes, closes and renames over the target; false (target untouched)
     // when anything failed on the way.
     bool commit();
+    // The same, but the descriptor stays open and is handed to the caller;
+    // -1 (target untouched, temporary removed) on failure.
+    int commit_keep_open();
 
 private:
     void discard();
+    bool rename_over();
     std::string target_, temp_;
     int fd_ = -1;
     bool ok_ = false;

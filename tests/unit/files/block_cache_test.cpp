@@ -299,8 +299,9 @@ TEST_F(BlockCache, RefetchedBlockInWriteModeKeepsEarlierData)
     EXPECT_EQ(disk_values(path("r"), g), ref);
 }
 
-// A file created over an old one keeps its length, but nothing of the old
-// bytes reaches the padding of blocks written whole, nor Absmax.
+// A file created over an old one replaces it whole: nothing of the old
+// bytes stays behind the new blocks, reaches the padding of blocks written
+// whole, nor Absmax.
 TEST_F(BlockCache, NewBlocksAreZeroFilled)
 {
     std::vector<float> old(8192, 1e30f);
@@ -314,16 +315,55 @@ TEST_F(BlockCache, NewBlocksAreZeroFilled)
     for (float& x : v) x = -x / 100000.0f;
     make_file("z", g, v);
     std::string bytes = read_all(path("z"));
-    ASSERT_EQ(bytes.size(), old.size() * 4);
+    ASSERT_EQ(bytes.size(), 4096u + 4096u);
     std::vector<float> pad(24);
     std::memcpy(pad.data(), &bytes[4096 + 4000], 96);
     EXPECT_EQ(pad, std::vector<float>(24, 0.0f));
-    float after = 0;
-    std::memcpy(&after, &bytes[8192], 4);
-    EXPECT_EQ(after, 1e30f);
     float absmax = 0;
     ASSERT_EQ(header_get_float(bytes, absmax, "Absmax"), CS_OK);
     EXPECT_EQ(absmax, -v.back());   // the largest magnitude, not 1e30
+}
+
+// Passes over a 1D file much longer than its budget, in ranges as GETC and
+// PUTC make them: the cache never holds more than the budget and the block
+// being fetched, and the budget stops growing with the length of a file.
+TEST_F(BlockCache, OneDimensionalPassStaysWithinTheBudget)
+{
+    const Dims g{1, {5000 * 1024 - 77, 1, 1}};
+    const int64_t n = g.count(), block = 4096;
+    std::vector<float> v((size_t)n);
+    for (int64_t i = 0; i < n; ++i) v[(size_t)i] = (float)(i % 1000003) - 500000.0f;
+    make_file("long", g, v);
+
+    int32_t h = 0;
+    ASSERT_EQ(cache_open_file(h, path("long"), CM_READ_WRITE), CS_OK);
+    const int64_t budget = cache_max(), data_bytes = 4 * n;
+    EXPECT_LT(budget, data_bytes / 4);
+    const int32_t step = 12345;
+    std::vector<float> buf(step);
+    for (int mode : {CT_READ, CT_WRITE}) {
+        int64_t most = 0;
+        for (int32_t lo = 1; lo <= n; lo += step) {
+            const int32_t hi = (int32_t)std::min<int64_t>(n, (int64_t)lo + step - 1);
+            for (int32_t i = lo; i <= hi; ++i) buf[(size_t)(i - lo)] = -v[(size_t)(i - 1)];
+            ASSERT_EQ(cache_access_1d(buf.data(), h, lo, hi, mode), CS_OK);
+            if (mode == CT_READ) {
+                for (int32_t i = lo; i <= hi; ++i) ASSERT_EQ(buf[(size_t)(i - lo)], v[(size_t)(i - 1)]) << i;
+            }
+            most = std::max(most, cache_allocated());
+        }
+        EXPECT_LE(most, budget + block) << mode;
+    }
+    ASSERT_EQ(cache_close_file(h), CS_OK);
+    std::vector<float> negated(v);
+    for (float& x : negated) x = -x;
+    EXPECT_EQ(disk_values(path("long"), g), negated);
+
+    // The longest file a 1D set can have gets the same budget.
+    ASSERT_EQ(cache_create_file(h, path("longest"), CM_WRITE), CS_OK);
+    ASSERT_EQ(cache_set_geometry(h, 1, INT32_MAX, 1, 1), CS_OK);
+    EXPECT_EQ(cache_max(), budget);
+    ASSERT_EQ(cache_close_file(h), CS_OK);
 }
 
 TEST_F(BlockCache, AccessModesAndStatuses)

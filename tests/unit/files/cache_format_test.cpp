@@ -166,6 +166,12 @@ TEST(CacheHeader, Refusals)
     EXPECT_EQ(header_edit(h, "Key", ""), CS_BAD_VALUE);
     EXPECT_EQ(header_edit(h, "Key", "a\nb"), CS_BAD_VALUE);
     EXPECT_EQ(header_edit(h, "K\ney", "v"), CS_BAD_VALUE);
+    // A line starting "0000" would read as the end of the text.
+    EXPECT_EQ(header_edit(h, "0000", "v"), CS_BAD_VALUE);
+    EXPECT_EQ(header_edit(h, "00001x", "v"), CS_BAD_VALUE);
+    std::string empty = header_empty(64);
+    EXPECT_EQ(header_edit(empty, "0000", "v"), CS_BAD_VALUE);
+    EXPECT_EQ(empty, header_empty(64));
     // No room for the new value: the old line stays.
     EXPECT_EQ(header_edit(h, "Key", std::string(4096, 'x')), CS_HEADER_FULL);
     EXPECT_EQ(h, before);
