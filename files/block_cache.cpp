@@ -709,13 +709,17 @@ int cache_commit_file(int32_t handle)
         return CS_WRITE_FAILED;
     }
     f->id = fd;
-    // Records of the file just replaced would write their blocks and
-    // header over the new one: they go, unwritten.
+    // Records of the file just replaced still hold it under its name (JOIN
+    // finds them, the end of the run writes them back): they go, unwritten.
+    // One opened by another name the old file still has (a second hard
+    // link) keeps it.
     if (had_old) {
         std::vector<CacheFile*> stale;
         for (auto& r : g_cache.files) {
-            struct stat sb;
-            if (r.get() != f && !r->pending && ::fstat(r->id, &sb) == 0 && same_file(sb, old)) stale.push_back(r.get());
+            struct stat sb, named;
+            if (r.get() == f || r->pending || ::fstat(r->id, &sb) != 0 || !same_file(sb, old)) continue;
+            if (::stat(r->name.c_str(), &named) == 0 && same_file(named, old)) continue;
+            stale.push_back(r.get());
         }
         for (CacheFile* r : stale) forget_file(r);
     }

@@ -28,8 +28,9 @@ int cache_open_file(int32_t& handle, std::string_view name, int mode);
 // written in place.
 int cache_create_file(int32_t& handle, std::string_view name, int mode);
 // Puts a new file under its name now; it stays open. Every other record
-// of the file it replaces is dropped without writing anything back, so
-// none can later write over the new one.
+// of the file it replaces (found by the file, not by the name) is dropped
+// without writing anything back, so that none stands for the name any
+// more.
 int cache_commit_file(int32_t handle);
 // Drops a file without writing anything back; a new file not yet
 // committed leaves the old one of its name as it was. handle := 0.

@@ -4,9 +4,11 @@
 // write-backs that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -322,6 +324,51 @@ TEST_F(BlockCache, NewBlocksAreZeroFilled)
     float absmax = 0;
     ASSERT_EQ(header_get_float(bytes, absmax, "Absmax"), CS_OK);
     EXPECT_EQ(absmax, -v.back());   // the largest magnitude, not 1e30
+}
+
+// A new file takes its name only when closed: discarded before, it leaves
+// the old file and its records alone. Replacing the old file drops the
+// records that hold it under that name (found by the file, whatever the
+// spelling) without writing them back, but not one opened by another name
+// the old file keeps (a hard link). No temporary file stays behind.
+TEST_F(BlockCache, ReplacingAFileDropsTheRecordsOfItsName)
+{
+    const Dims g{1, {3000, 1, 1}}, small{1, {10, 1, 1}};
+    make_file("a", g, ramp(g));
+    ASSERT_EQ(::link(path("a").c_str(), path("b").c_str()), 0);
+    int32_t by_a = 0, by_b = 0;
+    ASSERT_EQ(cache_open_file(by_a, dir_ + "/./a", CM_READ_WRITE), CS_OK);
+    ASSERT_EQ(cache_open_file(by_b, path("b"), CM_READ_WRITE), CS_OK);
+    float x[2] = {-7, -8};
+    ASSERT_EQ(cache_access_1d(x, by_a, 1, 2, CT_WRITE), CS_OK);
+    ASSERT_EQ(cache_access_1d(x, by_b, 3, 4, CT_WRITE), CS_OK);
+
+    int32_t h = 0;
+    ASSERT_EQ(cache_create_file(h, path("a"), CM_WRITE), CS_OK);
+    ASSERT_EQ(cache_set_geometry(h, 1, 10, 1, 1), CS_OK);
+    ASSERT_EQ(cache_discard_file(h), CS_OK);
+    EXPECT_NE(cache_file_record(by_a), nullptr);
+    EXPECT_EQ(disk_values(path("a"), g), ramp(g));
+
+    make_file("a", small, ramp(small));
+    EXPECT_EQ(cache_file_record(by_a), nullptr);
+    EXPECT_NE(cache_file_record(by_b), nullptr);
+    ASSERT_EQ(cache_flush_all(), CS_OK);
+    EXPECT_EQ(read_all(path("a")).size(), 4096u + 4096u);
+    EXPECT_EQ(disk_values(path("a"), small), ramp(small));
+    std::vector<float> kept = ramp(g);
+    kept[2] = -7;
+    kept[3] = -8;
+    EXPECT_EQ(disk_values(path("b"), g), kept);
+
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir_.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
 }
 
 // Passes over a 1D file much longer than its budget, in ranges as GETC and
