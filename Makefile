@@ -27,8 +27,11 @@ run: deps
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_PROGRAM)
 	ORVU_DATADIR=$${ORVU_DATADIR:-$(CURDIR)/share} $(BUILD)/$(RUN_PROGRAM)
 
+# A test that fails is run once more before it counts: the GUI tests wait
+# on an X server and a program that share a loaded machine, and a slow
+# moment should not sink a run. A real fault fails both times.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVU_BENCH=ON

@@ -182,7 +182,8 @@ class Session:
         self.proc = subprocess.Popen([os.path.join(self.bindir, program)], cwd=self.home, env=self.program_env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=open(os.path.join(self.tmp, "stderr"), "w"))
-        threading.Thread(target=self._reader, daemon=True).start()
+        self.reader = threading.Thread(target=self._reader, daemon=True)
+        self.reader.start()
         self.wait_output("Orvu>")
 
     def _reader(self):
@@ -220,6 +221,11 @@ class Session:
             if text in self.output()[self.mark:]:
                 return
             if self.proc.poll() is not None:
+                # The program has ended, but what it wrote last may still
+                # be in the pipe: read to its end before looking again.
+                self.reader.join(timeout=max(0.0, deadline - time.time()))
+                if text in self.output()[self.mark:]:
+                    return
                 break
             time.sleep(0.02)
         raise Failure("no %r in the output:\n%s" % (text, self.output()[self.mark:]))
