@@ -275,7 +275,8 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
             }
         };
         draw_ticks(ticks, cy, draw_axes, mark, label);
-        if (draw_axes) plot_text(unit, first9(axis_unit), x + 1.0f, 0.5f * cy);
+        // A 1D intensity has no unit: the axis unit names the x axis only.
+        if (draw_axes && g_spec.dim != 1) plot_text(unit, first9(axis_unit), x + 1.0f, 0.5f * cy);
     }
     plot_text_angle(unit, 0);
 }

@@ -200,12 +200,13 @@ void data_1d(const std::vector<float>& values, float absmax)
 TEST_F(PlotAxes, OneDimensionalYAxisStandsRightOfTheBoxWithUprightLabels)
 {
     // 100 at 0.95 of 13 cm, 0 at 0.3 of it: 0.845 cm per 10, the bottom
-    // at -46.2 and the top at 107.7; labels every 10 from -40 to 100.
+    // at -46.2 and the top at 107.7; labels every 10 from -40 to 100, and
+    // no unit name: the PLOTAXIS? unit is the x axis's, not the intensity's.
     data_1d({0.0f, 100.0f}, 100.0f);
     g_display.scale = 1.0f;
-    Page p = axes(1, "INDEX", 100.0f, 10.0f, 0, 20.0f, 13.0f);
+    Page p = axes(1, "PPM", 100.0f, 10.0f, 0, 20.0f, 13.0f);
     std::vector<std::string> want = {"-40", "-30", "-20", "-10", "0", "10", "20", "30", "40", "50", "60", "70",
-                                     "80", "90", "100", "INDEX"};
+                                     "80", "90", "100"};
     EXPECT_EQ(p.texts(), want);
     auto height = [](double v) { return 13.0 * (0.3 + 0.65 * v / 100.0); };
     auto has_mark = [&](double y, double len) {
@@ -222,7 +223,6 @@ TEST_F(PlotAxes, OneDimensionalYAxisStandsRightOfTheBoxWithUprightLabels)
         EXPECT_EQ(p.labels[i].dir, "DI 0 99;");
         EXPECT_TRUE(has_mark(y, 0.2));
     }
-    EXPECT_EQ(p.labels[15].x, u(21.0));
     EXPECT_TRUE(p.has_seg(u(20.0), u(13.0), u(20.0), 0));
     // A longer mark at 5, short ones at the tenths; below -40 down to the
     // bottom, the one half a spacing below it longer.
@@ -284,22 +284,22 @@ TEST_F(PlotAxes, OneDimensionalYLabelsSitWhereThePlotPutsTheirValues)
     };
     const Case cases[] = {
         {"HP-GL, zero line at 0.3", 2, 1, 0.3f, 1.0f, 0.0f, 100.0f,
-         {0.0f, 30.0f, 100.0f, -20.0f}, {"0", "100", "INDEX"}, {{"0", 0}, {"100", 2}}},
+         {0.0f, 30.0f, 100.0f, -20.0f}, {"0", "100"}, {{"0", 0}, {"100", 2}}},
         {"PostScript, zero line at 0.3", 1, 1, 0.3f, 1.0f, 0.0f, 100.0f,
-         {0.0f, 30.0f, 100.0f, -20.0f}, {"0", "100", "INDEX"}, {{"0", 0}, {"100", 2}}},
+         {0.0f, 30.0f, 100.0f, -20.0f}, {"0", "100"}, {{"0", 0}, {"100", 2}}},
         {"HP-GL, zero line at 0.55, both axes", 2, 3, 0.55f, 1.0f, 100.0f, 100.0f,
-         {0.0f, -100.0f, 100.0f}, {"INDEX", "-100", "0", "100", "INDEX"}, {{"-100", 1}, {"0", 0}, {"100", 2}}},
+         {0.0f, -100.0f, 100.0f}, {"INDEX", "-100", "0", "100"}, {{"-100", 1}, {"0", 0}, {"100", 2}}},
         {"PostScript, zero line at 0.55, both axes", 1, 3, 0.55f, 1.0f, 100.0f, 100.0f,
-         {0.0f, -100.0f, 100.0f}, {"INDEX", "-100", "0", "100", "INDEX"}, {{"-100", 1}, {"0", 0}, {"100", 2}}},
+         {0.0f, -100.0f, 100.0f}, {"INDEX", "-100", "0", "100"}, {{"-100", 1}, {"0", 0}, {"100", 2}}},
         {"SCALE 2: the top of the curve is 50", 2, 1, 0.3f, 2.0f, 100.0f, 100.0f,
-         {0.0f, 50.0f, 100.0f}, {"0", "50", "INDEX"}, {{"0", 0}, {"50", 1}}},
+         {0.0f, 50.0f, 100.0f}, {"0", "50"}, {{"0", 0}, {"50", 1}}},
         {"SCALE -1 turns the curve over", 2, 1, 0.3f, -1.0f, 100.0f, 100.0f,
-         {0.0f, -100.0f, 50.0f}, {"0", "-100", "INDEX"}, {{"0", 0}, {"-100", 1}}},
+         {0.0f, -100.0f, 50.0f}, {"0", "-100"}, {{"0", 0}, {"-100", 1}}},
         {"30 percent of 100 rounds down to 25", 2, 1, 0.3f, 1.0f, 0.0f, 30.0f,
-         {0.0f, 100.0f, 25.0f, -25.0f}, {"-25", "0", "25", "50", "75", "100", "INDEX"},
+         {0.0f, 100.0f, 25.0f, -25.0f}, {"-25", "0", "25", "50", "75", "100"},
          {{"-25", 3}, {"0", 0}, {"25", 2}, {"100", 1}}},
         {"small values, zero line at 0.2", 1, 1, 0.2f, 1.0f, 0.0f, 25.0f,
-         {0.0f, 2.0f, 0.5f, -0.5f}, {"-0.5", "0", "0.5", "1", "1.5", "2", "INDEX"},
+         {0.0f, 2.0f, 0.5f, -0.5f}, {"-0.5", "0", "0.5", "1", "1.5", "2"},
          {{"-0.5", 3}, {"0", 0}, {"0.5", 2}, {"2", 1}}},
     };
     const std::filesystem::path curve_path = path_.string() + "-curve";
