@@ -52,12 +52,14 @@ bool channels_pow2(int32_t words, int nch)
 }
 
 // Swaps the image into slot 0, runs, and swaps it back: slot 0 gets its
-// former words again, the other slots keep the run's vectors.
-void run_in_slot0(int32_t n)
+// former words again, the other slots keep the run's vectors. Returns why
+// a diverging run was stopped, "" otherwise.
+std::string run_in_slot0(int32_t n)
 {
     vec_swap(area_current(), maxent_slot(0), n);
-    maxent_run(g_input.verbose);
+    std::string why = maxent_run(g_input.verbose);
     vec_swap(area_current(), maxent_slot(0), n);
+    return why;
 }
 
 // The run's slots 2, 3 and 5..7 hold no data set: a 3D set or another
@@ -133,12 +135,12 @@ int cmd_maxent()
         s.size_2d = sh.n;
         s.itype_2d = 0;
     }
-    run_in_slot0(sh.n);
+    const std::string why = run_in_slot0(sh.n);
     if (s.dim == 2) s.si1_2d = sh.i1 * nch;
     g_data_area.lost = 0;
     dc_data_changed();
     area_update_current_size();
-    return ST_OK;
+    return why.empty() ? ST_OK : interp_fail(why);
 }
 
 int cmd_maxentcont()
@@ -165,11 +167,11 @@ int cmd_maxentcont()
     if (!slots_cleared()) return ST_ERROR;
 
     if (s.dim == 2) s.si1_2d /= nch;
-    run_in_slot0(sh.n);
+    const std::string why = run_in_slot0(sh.n);
     if (s.dim == 2) s.si1_2d *= nch;
     dc_data_changed();
     area_update_current_size();
-    return ST_OK;
+    return why.empty() ? ST_OK : interp_fail(why);
 }
 
 int cmd_residue()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "data/fft.hpp"
 #include "data/mat.hpp"
@@ -34,6 +36,39 @@ struct LineState {
     int weighted = 0;   // residuals carry the WindowBuffer weights
 };
 LineState g_line;
+
+// Slot 5 holds the image of the last sound iteration of this run, copied
+// just before that iteration changes it (its line search is done with
+// slot 5 by then): a run that diverges goes back to it.
+struct KeptImage {
+    bool held = false;   // slot 5 holds it
+    bool empty = false;  // it is all zero
+};
+KeptImage g_kept;
+
+bool all_zero(const float* f, int32_t n, float sum)
+{
+    return sum == 0 && std::all_of(f, f + n, [](float v) { return v == 0; });
+}
+
+void keep_image(const float* f, int32_t n)
+{
+    vec_copy(maxent_slot(5), f, n);
+    g_kept = {true, all_zero(f, n, g_maxent.image_sum)};
+}
+
+// Why the numbers of this iteration stop the run, or "".
+std::string divergence(const MaxEntParams& p, const float* f, int32_t n)
+{
+    const std::pair<const char*, float> numbers[] = {
+        {"chi-square", p.chi2}, {"entropy", p.entropy}, {"image sum", p.image_sum}, {"lambda", p.lambda}};
+    for (const auto& [name, x] : numbers)
+        if (!std::isfinite(x)) return std::string(name) + (std::isnan(x) ? " is not a number" : " overflows");
+    // An image that has become empty in this run has lost all it was
+    // given: the rules either keep it empty or start again from a flat one.
+    if (g_kept.held && !g_kept.empty && all_zero(f, n, p.image_sum)) return "the image is all zero";
+    return {};
+}
 
 // M(i, j) *= w(n2+i) * w(j), in the order of mat_apply_separable_window
 // but never stopped half way: an operator must give its whole result.
@@ -407,6 +442,7 @@ void maxent_init()
     MaxEntParams& p = g_maxent;
     const MaxEntShape& s = g_maxent_shape;
     float* f = maxent_slot(0);
+    g_kept = {};   // a new image: nothing earlier to go back to
     maxent_transpose(f, maxent_slot(4), s.dim);
     p.noise2 = p.noise == 0 ? 1.0f : p.noise * p.noise;
     float lo = 0, hi = 0;
@@ -433,7 +469,7 @@ float maxent_line_function(float x)
     return p.lambda * chi2 - ent;
 }
 
-void maxent_iteration(int verbose)
+std::string maxent_iteration(int verbose)
 {
     MaxEntParams& p = g_maxent;
     const MaxEntShape& s = g_maxent_shape;
@@ -505,6 +541,12 @@ void maxent_iteration(int verbose)
     p.q = p.entropy - p.lambda * p.chi2;
     const float k = p.lambda * ah;
 
+    std::string why = divergence(p, f, n);
+    if (!why.empty()) {
+        if (g_kept.held) vec_copy(f, maxent_slot(5), n);
+        return why;
+    }
+
     const bool search = tens != 0 && p.miniter > 0 && (tens == 1 || tens == 2);
 
     // target image t, in the place of gC
@@ -519,9 +561,10 @@ void maxent_iteration(int verbose)
         // The Wu correction below is folded into this pass; so is the step,
         // when it is the fixed one (gC is then left as it is).
         if (!search) {
+            keep_image(f, n);
             me_target_blend(f, gc, p.entropy, k, p.explim, p.explim_exp, ah, h == 1 && !first, wu_weight(n), p.step,
                             n);
-            return;
+            return {};
         }
         me_target_limited(gc, f, p.entropy, k, p.explim, p.explim_exp, ah, h == 1 && !first, wu_weight(n), n);
         break;
@@ -544,7 +587,8 @@ void maxent_iteration(int verbose)
             const float fden = float(den);
             if (fden == 0) {
                 p.step = 0;
-                return;
+                keep_image(f, n);
+                return {};
             }
             const float beta = float(num) / fden;
             vec_copy(prev, gc, n);
@@ -574,12 +618,14 @@ void maxent_iteration(int verbose)
                         xmin, fmin, verbose);
         }
         p.step = xmin;
-        if (p.step == 0) return;
     }
+    keep_image(f, n);
+    if (search && p.step == 0) return {};
     me_blend_positive(f, f, gc, p.step, n);
+    return {};
 }
 
-void maxent_run(int verbose)
+std::string maxent_run(int verbose)
 {
     MaxEntParams& p = g_maxent;
     MaxEntShape& s = g_maxent_shape;
@@ -594,14 +640,16 @@ void maxent_run(int verbose)
     } else {
         p.filter_norm = 1.0f;
     }
+    g_kept = {};
     if (p.iter_count == 0) maxent_init();
     if (p.ndisp != 0 && g_display.clear == 1) draw_clear(s.dim == 2 ? g_windows.window_ids[2] : g_windows.window_ids[1]);
 
     float* f = maxent_slot(0);
     const float ln_n = ln_words(s.n);
     for (;;) {
-        maxent_iteration(verbose);
         const int32_t k = p.iter_count;
+        const std::string why = maxent_iteration(verbose);
+        if (!why.empty()) return "MaxEnt stopped at iteration " + std::to_string(k) + ": " + why;
         if (k >= 0 && k < HISTORY_MAX) {
             MaxEntHistory& hst = g_maxent_history;
             hst.ent[k] = p.entropy / ln_n;
@@ -631,4 +679,5 @@ void maxent_run(int verbose)
         const float chi = p.chi2 / float(s.d);
         if (chi < 1.0f || std::isnan(chi)) break;
     }
+    return {};
 }

@@ -10,6 +10,7 @@
 // allocated while it runs.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct MaxEntParams {
     float lambda = 0;        // LAMBDA: Lagrange multiplier of chi-square
@@ -100,9 +101,16 @@ float* filter_buffer();
 float* maxent_slot(int k);
 
 // Runs iterations until a stop condition. The image is in slot 0, the
-// data in slot 4, DataAreaParams and the image sizes are set.
-void maxent_run(int verbose);
-void maxent_iteration(int verbose);
+// data in slot 4, DataAreaParams and the image sizes are set. A run that
+// diverges (an iteration whose chi-square, entropy, image sum or lambda is
+// not a finite float, or whose image has become all zero) is stopped at
+// that iteration, which is neither printed nor counted, with the image of
+// the iteration before it back in slot 0; the text returned says where
+// and why ("" for a run that ended normally).
+std::string maxent_run(int verbose);
+// One iteration; "" or, when its numbers show the run diverging, why (the
+// image is then left as the last sound iteration of the run had it).
+std::string maxent_iteration(int verbose);
 void maxent_init();
 float maxent_line_function(float t);
 float maxent_exp_limited(float x);

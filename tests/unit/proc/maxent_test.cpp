@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cfloat>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/spectral.hpp"
@@ -457,6 +459,9 @@ TEST_F(MaxEntIteration, RunStopsAndKeepsAtMostAThousandEntries)
     g_spec.dim = 1;
     g_spec.si1_1d = 16;
     g_maxent.filter = 0;
+    // Lambda held at 0: the flat image is its own target, so the run goes
+    // the whole way without diverging.
+    g_maxent.lambcont = 0;
     g_maxent.overit = 1;
     g_maxent.iter = 1004;
     g_maxent.ndisp = 0;
@@ -480,6 +485,91 @@ TEST_F(MaxEntIteration, RunStopsAndKeepsAtMostAThousandEntries)
     // chi2/D = 0.25 after iteration 0.
     EXPECT_EQ(g_maxent.iter_count, 1);
     EXPECT_NE(out.find(" iter=   0  chisquare= 0.25000    "), std::string::npos) << out;
+}
+
+// A run that diverges stops at the first iteration whose numbers are not
+// finite floats or whose image has become all zero; that iteration is not
+// counted, and the image is the one the iteration before it started from
+// (here worked out by hand: 0.25 the start image, 4.75 after iteration 0).
+TEST_F(MaxEntIteration, DivergingRunStopsWithTheLastSoundImage)
+{
+    struct Case {
+        const char* what;
+        int lambcont;
+        float lambda;    // LAMBDA, kept when lambcont is 0
+        float data;      // the data word 1
+        const char* why; // what the run returns
+        int count;       // iterations counted
+        float image;     // every word of the image left
+    };
+    const float inf = INFINITY, nan = NAN;
+    const Case cases[] = {
+        // Iteration 1 triples lambda (gS = 0), its target underflows and
+        // the image falls to 0: iteration 2 would start from nothing.
+        {"image falls to zero", 1, 0, 4, "MaxEnt stopped at iteration 2: the image is all zero", 2, 4.75f},
+        // k = 4e35, the target 6.4e36 and the image 7.68e36 a word: its
+        // sum is still a float, R.R = (8 f - 4)^2 no longer.
+        {"chi-square past the float range", 0, 1e35f, 4, "MaxEnt stopped at iteration 1: chi-square overflows", 1,
+         0.25f},
+        {"lambda infinite", 0, inf, 4, "MaxEnt stopped at iteration 0: lambda overflows", 0, 0.25f},
+        {"lambda not a number", 0, nan, 4, "MaxEnt stopped at iteration 0: lambda is not a number", 0, 0.25f},
+        // Zero data: the image is empty from the start and stays so;
+        // nothing has become empty, the run goes on to the ITER limit.
+        {"image empty from the start", 1, 0, 0, "", 6, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_maxent = MaxEntParams{};
+        start(1);
+        maxent_slot(4)[0] = c.data;
+        maxent_init();
+        g_spec.dim = 1;
+        g_spec.si1_1d = 16;
+        g_maxent.filter = 0;
+        g_maxent.ndisp = 0;
+        g_maxent.iter = 5;
+        g_maxent.overit = 1;   // chi2/D is below 1 from the start
+        g_maxent.lambcont = c.lambcont;
+        g_maxent.lambda = c.lambda;
+        g_maxent.iter_count = 0;
+        testing::internal::CaptureStdout();
+        const std::string why = maxent_run(0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(g_maxent.iter_count, c.count);
+        EXPECT_EQ(maxent_history_length(), c.count);
+        // The stopped iteration is not printed, the one before it is.
+        auto printed = [&out](int k) {
+            char tag[32];
+            std::snprintf(tag, sizeof tag, " iter=%4d ", k);
+            return out.find(tag) != std::string::npos;
+        };
+        EXPECT_FALSE(printed(c.count)) << out;
+        if (c.count > 0) {
+            EXPECT_TRUE(printed(c.count - 1)) << out;
+        }
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(image(i), c.image, 2e-6f * c.image) << "word " << i;
+    }
+}
+
+// Whatever way an iteration changed the image (the fixed step folded into
+// the target, a line search that used the slot of the copy, a bracketing,
+// steepest descent, conjugate gradient, the exponential rule), an
+// iteration stopped after it puts back the image it started from.
+TEST_F(MaxEntIteration, StoppedIterationPutsBackTheImageBeforeIt)
+{
+    for (const int algo : {1, 11, 21, 2, 3, 0}) {
+        SCOPED_TRACE(algo);
+        g_maxent = MaxEntParams{};
+        start(algo);
+        EXPECT_EQ(maxent_iteration(0), "");
+        EXPECT_NE(image(0), 0.25f);
+        g_maxent.iter_count = 1;
+        g_maxent.lambcont = 0;
+        g_maxent.lambda = NAN;
+        EXPECT_EQ(maxent_iteration(0), "lambda is not a number");
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(image(i), 0.25f) << "word " << i;
+    }
 }
 
 TEST(MaxEntMath, EntropyAndItsGradient)
