@@ -247,7 +247,7 @@ int cmd_algo()
                     "+100: Use Wu correction"},
                    &MaxEntParams::algo);
 }
-int cmd_step() { return set_real({}, &MaxEntParams::step); }
+int cmd_step() { return set_real({}, &MaxEntParams::fixed_step); }
 int cmd_iter() { return set_int({"Enter number of iterations", "Enter 0 to iterate until converged:"}, &MaxEntParams::iter); }
 int cmd_miniter()
 {

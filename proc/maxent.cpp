@@ -479,6 +479,7 @@ std::string maxent_iteration(int verbose)
     float* gc = maxent_slot(3);
 
     p.explim_exp = std::exp(p.explim);
+    p.step = p.fixed_step;
     const int u = p.algo % 10;
     const int tens = p.algo / 10 % 10;
     const int h = u > 1 ? 0 : p.algo / 100 % 10;

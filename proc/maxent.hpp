@@ -21,7 +21,7 @@ struct MaxEntParams {
     float increm = 0.5f;     // INCREM: relaxation of the lambda update
     float noise = 0;         // $NOISE: noise level of the data
     float shift = 0;         // $SHIFT: overall baseline offset
-    float step = 1.2f;       // STEP; a line search replaces it by its result
+    float step = 1.2f;       // step of the last iteration: STEP, or what the line search found
     float noise2 = 0;        // noise squared, 1.0 when the noise is 0
     float q = 1.0f;          // Q = S - lambda*chi2
     float chi2 = 0;          // chi-square of the last iteration (not divided by the data size)
@@ -46,6 +46,7 @@ struct MaxEntParams {
     int sumcons = 0;         // SUMCONS: the first data word stays out of the response and weights
     int nchannel = 1;        // NCHANNEL
     char multiplet = 0;      // J-modulation mode of JCONS and JMULT, 'P' or 'A'; 0 until set
+    float fixed_step = 1.2f; // STEP: the step when no line search runs; a search never changes it
 
     // The first data word that SUMCONS 1 set aside, and the data set it
     // came from (dim 0: nothing kept).
