@@ -121,7 +121,16 @@ void run(benchmark::State& st, int dim, int32_t d1, int32_t d2, int algo)
     };
     double t_block = cpu_seconds();
     for (auto _ : st) {
-        maxent_iteration(0);
+        if (!maxent_iteration(0).empty()) {
+            // The run diverged and would stop here (in 1D after about a
+            // hundred iterations): start it afresh, untimed, so that only
+            // sound iterations are timed (this partial one counts as one).
+            st.PauseTiming();
+            const double t0 = cpu_seconds();
+            set_up(dim, d1, d2, algo);
+            t_block += cpu_seconds() - t0;
+            st.ResumeTiming();
+        }
         g_maxent.iter_count += 1;
         benchmark::ClobberMemory();
         if (++done % block == 0) {
