@@ -542,7 +542,7 @@ std::string maxent_iteration(int verbose)
     p.q = p.entropy - p.lambda * p.chi2;
     const float k = p.lambda * ah;
 
-    std::string why = divergence(p, f, n);
+    const std::string why = divergence(p, f, n);
     if (!why.empty()) {
         if (g_kept.held) vec_copy(f, maxent_slot(5), n);
         return why;
