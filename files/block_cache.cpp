@@ -607,6 +607,14 @@ void forget_file(CacheFile* f)
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The record has that file open (a new file not yet under its name has
+// only its temporary).
+bool holds_file(const CacheFile& r, const struct stat& file)
+{
+    struct stat sb;
+    return !r.pending && r.id >= 0 && ::fstat(r.id, &sb) == 0 && same_file(sb, file);
+}
+
 } // namespace
 
 void cache_init()
@@ -716,8 +724,8 @@ int cache_commit_file(int32_t handle)
     if (had_old) {
         std::vector<CacheFile*> stale;
         for (auto& r : g_cache.files) {
-            struct stat sb, named;
-            if (r.get() == f || r->pending || ::fstat(r->id, &sb) != 0 || !same_file(sb, old)) continue;
+            struct stat named;
+            if (r.get() == f || !holds_file(*r, old)) continue;
             if (::stat(r->name.c_str(), &named) == 0 && same_file(named, old)) continue;
             stale.push_back(r.get());
         }
@@ -746,11 +754,16 @@ int cache_set_geometry(int32_t handle, int dim, int32_t size1, int32_t size2, in
     return st;
 }
 
+// Found by the file the name names, however it is spelt, so that one file
+// never gets two records that write over each other; a new file not yet
+// under its name goes by that name.
 int cache_find_joined(int32_t& handle, std::string_view name, int mode)
 {
+    struct stat file;
+    const bool exists = ::stat(std::string(name).c_str(), &file) == 0;
     bool named = false;
     for (auto& f : g_cache.files) {
-        if (f->name != name) continue;
+        if (f->pending ? f->name != name : !exists || !holds_file(*f, file)) continue;
         named = true;
         if (f->mode == CM_READ_WRITE || f->mode == mode) {
             handle = f->handle;

@@ -37,7 +37,8 @@ int cache_commit_file(int32_t handle);
 int cache_discard_file(int32_t& handle);
 // Gives a new file its dimension, sizes and block shape, and adds its budget.
 int cache_set_geometry(int32_t handle, int dim, int32_t size1, int32_t size2, int32_t size3);
-// An open file of that name whose mode allows the requested one.
+// An open record of the file that name names (by device and inode,
+// whatever the spelling) whose mode allows the requested one.
 int cache_find_joined(int32_t& handle, std::string_view name, int mode);
 // Writes back, drops the blocks, writes the header, commits a new file,
 // closes; handle := 0.

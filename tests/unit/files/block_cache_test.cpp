@@ -481,7 +481,8 @@ TEST_F(BlockCache, AccessModesAndStatuses)
     EXPECT_EQ(cache_flush_file(unknown), CS_NOT_OPEN);
     EXPECT_EQ(cache_set_geometry(unknown, 1, 5, 1, 1), CS_NOT_OPEN);
 
-    // An open file found by name, for the modes its record allows.
+    // An open file found by the file its name names, for the modes its
+    // record allows.
     ASSERT_EQ(cache_close_file(rw), CS_OK);
     struct Find {
         std::string name;
@@ -490,6 +491,7 @@ TEST_F(BlockCache, AccessModesAndStatuses)
         int32_t handle;
     } finds[] = {
         {path("m"), CM_READ, CS_OK, rd},
+        {dir_ + "/./m", CM_READ, CS_OK, rd},
         {path("m"), CM_READ_WRITE, CS_ACCESS, 0},
         {path("m"), CM_WRITE, CS_ACCESS, 0},
         {path("new"), CM_WRITE, CS_OK, wr},
