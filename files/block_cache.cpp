@@ -674,10 +674,10 @@ int cache_create_file(int32_t& handle, std::string_view name, int mode)
         // The new file is made beside the old one and replaces it whole
         // when committed, so no old byte survives past the new blocks and
         // a failed write leaves the old file as it was. A write-protected
-        // file stays protected; a link is followed to the file it names.
+        // file stays protected (ReplaceFile refuses it); a link is followed
+        // to the file it names.
         std::string target = path;
         if (::access(path.c_str(), F_OK) == 0) {
-            if (::access(path.c_str(), W_OK) != 0) return CS_CANNOT_OPEN;
             if (char* real = ::realpath(path.c_str(), nullptr)) {
                 target = real;
                 std::free(real);

@@ -23,15 +23,26 @@ bool ReplaceFile::open(const std::string& target, mode_t fresh_mode)
 {
     discard();
     target_ = target;
+    struct stat sb;
+    const bool exists = ::stat(target.c_str(), &sb) == 0;
+    // A device or a pipe renamed over would be gone: it is written in
+    // place, as the block cache writes one.
+    if (exists && !S_ISREG(sb.st_mode)) {
+        fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        ok_ = fd_ >= 0;
+        return ok_;
+    }
+    // A rename ignores the old file's mode: a file the user may not write
+    // is refused here, as an open for writing would refuse it.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
     std::string pattern = target + ".XXXXXX";
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) return false;
     temp_ = pattern;
     // The new file gets the mode a newly created one would have, or the
     // old file's own mode when it replaces one.
-    struct stat sb;
     mode_t mode;
-    if (::stat(target.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) {
+    if (exists) {
         mode = sb.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
@@ -59,24 +70,31 @@ bool ReplaceFile::commit()
         discard();
         return false;
     }
-    bool done = ::fsync(fd_) == 0;
+    // A node written in place has no temporary to sync and rename.
+    const bool in_place = temp_.empty();
+    bool done = in_place || ::fsync(fd_) == 0;
     done = ::close(fd_) == 0 && done;
     fd_ = -1;
     if (!done) {
         discard();
         return false;
     }
+    if (in_place) {
+        ok_ = false;
+        return true;
+    }
     return rename_over();
 }
 
 int ReplaceFile::commit_keep_open()
 {
-    if (!ok_ || fd_ < 0 || ::fsync(fd_) != 0) {
+    const bool in_place = temp_.empty();
+    if (!ok_ || fd_ < 0 || (!in_place && ::fsync(fd_) != 0)) {
         discard();
         return -1;
     }
     const int fd = fd_;
-    if (!rename_over()) return -1;
+    if (!in_place && !rename_over()) return -1;
     fd_ = -1;
     return fd;
 }

@@ -2,7 +2,9 @@
 // a temporary file beside the target, which is renamed over the target
 // when every byte is written and on disk. Any failure removes the
 // temporary and leaves the target as it was, so a full file system or an
-// interrupted write never destroys the old file.
+// interrupted write never destroys the old file. An existing target that
+// is no regular file (a device, a pipe) is written in place instead, and
+// one the user may not write is refused.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -15,9 +17,9 @@ public:
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
-    // Creates the temporary file for target; false when it cannot be made.
-    // It gets the old file's mode, or fresh_mode less the umask when there
-    // is no old file.
+    // Creates the temporary file for target; false when it cannot be made
+    // or the old file may not be written. It gets the old file's mode, or
+    // fresh_mode less the umask when there is no old file.
     bool open(const std::string& target, mode_t fresh_mode = 0666);
     // The temporary's descriptor, for writers that place their bytes
     // themselves.

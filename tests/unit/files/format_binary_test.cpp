@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -295,6 +298,65 @@ TEST_F(FormatFiles, LWriteOnAFullDiskKeepsTheOldFile)
     EXPECT_EQ(read(lfile), before);
     std::string left = read_text_cmd("ls '" + mnt + "'");
     EXPECT_EQ(left, "t.par\nx.l\n");
+}
+
+// WRITEL onto a pipe writes into it: the node is still a pipe afterwards
+// (a file renamed over it would have destroyed it), the reader gets what
+// a plain file would hold, and nothing is left beside it.
+TEST_F(FormatFiles, LWriteIntoAPipeKeepsThePipe)
+{
+    const std::string tpl = path("t.par"), pipe = path("pipe.l");
+    write(tpl, l_file(l_header(0, 0, 0, 0), {}));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::vector<float> data = {1, 2, 3, 4};
+    EXPECT_EQ(file_write_l(pipe, tpl, data.data(), 1, 4, 5, 6), L_OK);
+    struct stat sb {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+    Bytes got(3 * 4096);
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    got.resize(n > 0 ? (size_t)n : 0);
+    ASSERT_EQ(file_write_l(path("plain.l"), tpl, data.data(), 1, 4, 5, 6), L_OK);
+    EXPECT_EQ(got, read(path("plain.l")));
+    EXPECT_EQ(read_text_cmd("ls '" + dir_ + "'"), "pipe.l\nplain.l\nt.par\n");
+}
+
+// WRITEL refuses an L file its user may not write, as an open for writing
+// would, and leaves it as it was. Root may write anything, so when the
+// test runs as root the writer runs in a child that is an ordinary user
+// (nobody) in a directory that user may write: a rename there would
+// replace the protected file.
+TEST_F(FormatFiles, LWriteRefusesAWriteProtectedFile)
+{
+    const std::string tpl = path("t.par"), lfile = path("ro.l");
+    write(tpl, l_file(l_header(0, 0, 0, 0), {}));
+    const Bytes old = {'o', 'l', 'd'};
+    write(lfile, old);
+    ASSERT_EQ(::chmod(lfile.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+                                 ::setresuid(nobody, nobody, nobody) != 0))
+            ::_exit(100);
+        const std::vector<float> data = {1, 2, 3, 4};
+        ::_exit(file_write_l(lfile, tpl, data.data(), 1, 4, 1, 1));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(WEXITSTATUS(status), L_NO_FILE);
+    EXPECT_EQ(read(lfile), old);
+    struct stat sb {};
+    ASSERT_EQ(::stat(lfile.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0444u);
+    EXPECT_EQ(read_text_cmd("ls '" + dir_ + "'"), "ro.l\nt.par\n");
 }
 
 // ---- V --------------------------------------------------------------------
