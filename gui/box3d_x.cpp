@@ -148,3 +148,5 @@ void box_3d_close()
 }
 
 bool box_3d_is_open() { return g_shell != nullptr; }
+
+void box_3d_forget() { g_shell = nullptr; }

@@ -189,3 +189,9 @@ void box_progress_step(int done)
     XFlush(g_session.display);
     if (bar.done) progress_close_top();
 }
+
+void box_dialogs_forget()
+{
+    g_progress.clear();
+    g_message_box_result = 0;
+}

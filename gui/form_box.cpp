@@ -156,6 +156,15 @@ void form_free(FormBox* form)
 
 int form_record_count() { return (int)g_form_records.size(); }
 
+void form_forget_all()
+{
+    for (const auto& f : g_form_records)
+        if (!f->closed) var_drop_context(f->context);
+    g_form_records.clear();
+    form_loop_result = 0;
+    gui_set_var_context(CONTEXT_GLOBAL);
+}
+
 int form_plan_field(FormBox& form, std::string_view variable, std::string_view type, std::string_view values,
                     std::string_view default_value, FieldPlan& plan)
 {

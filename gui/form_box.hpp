@@ -98,6 +98,10 @@ FormBox* form_new(void* shell, std::string_view title, std::string_view command,
 void form_free(FormBox* form);
 // The forms open or waiting to be freed.
 int form_record_count();
+// The display is gone with every form's widgets: the records and the
+// forms' own variables go, without the take-down hook; names are looked
+// up in the global context again.
+void form_forget_all();
 
 // What a field shows once it is bound: the text of a text or file field,
 // the current choice of an enum (an index into the new choice records).

@@ -302,6 +302,12 @@ int box_form_show(FormBox* f)
     return result == -1 ? 1 : 0;
 }
 
+void box_form_forget_all()
+{
+    g_widgets.clear();
+    form_forget_all();
+}
+
 int box_form_test()
 {
     FormBox* f = box_form_create("Ceci est un test", "", TESTDIAG_FLAGS);

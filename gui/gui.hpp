@@ -28,6 +28,12 @@ extern DisplayWindows g_windows;
 int gui_open_session();
 // The toolkit loop with standard input as one of its sources; never returns.
 [[noreturn]] void gui_main_loop();
+// Runs run() with the connection to the display watched. When the
+// connection is lost on the way, run() is left where it stands (what its
+// frames own leaks, once), the display is forgotten without another call
+// to X, the loss is reported, and the result is false: the run goes on as
+// one without a display.
+bool gui_watch_connection(void (*run)());
 // The gate: hands one command text (cut to 256 characters) to the
 // interpreter, or rings the bell while a local event loop waits.
 void gui_run_command(std::string_view text);

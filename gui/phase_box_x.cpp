@@ -97,6 +97,13 @@ void* box_phase_create_shell()
     return shell;
 }
 
+void box_phase_forget()
+{
+    g_phase_box = PhaseBoxState{};
+    g_phase_box_state = 0;
+    g_pivot_drawing = 0;
+}
+
 void box_phase_destroy_shell()
 {
     Widget shell = (Widget)g_phase_box.shell;

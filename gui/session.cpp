@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "gui/display_params.hpp"
 #include "gui/gate.hpp"
+#include "gui/mouse.hpp"
 #include "gui/x_session.hpp"
 #include "interp/dispatch.hpp"
 #include "lang/input.hpp"
@@ -134,24 +136,61 @@ bool start_toolkit()
     return true;
 }
 
+// Once the display is up, a lost connection jumps back to the innermost
+// gui_watch_connection: Xlib ends the process when its handler returns.
+jmp_buf* connection_watch = nullptr;
+int on_connection_lost(Display*)
+{
+    if (connection_watch) longjmp(*connection_watch, 1);
+    return 0;
+}
+
+// While the connection lives a write to it after the server has gone is
+// an I/O error, not a signal that ends the process. Caught, not ignored:
+// programs started meanwhile get SIGPIPE's default action back.
+extern "C" void on_broken_pipe(int) {}
+struct sigaction pipe_action;   // SIGPIPE's action before the display was opened
+
 // One connection for the whole run, made here: a second one may be
 // refused by a busy server, and the toolkit would end the program over
 // it. A connection that fails half way is left unused.
 bool open_display_and_toolkit()
 {
-    // A write to a connection the server has closed is then an I/O error
-    // too, not a signal that ends the process.
-    struct sigaction ignore = {}, pipe_action;
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &pipe_action);
+    struct sigaction broken_pipe = {};
+    broken_pipe.sa_handler = on_broken_pipe;
+    sigaction(SIGPIPE, &broken_pipe, &pipe_action);
     XErrorHandler x_handler = XSetErrorHandler(on_x_error);
     XIOErrorHandler io_handler = XSetIOErrorHandler(on_x_io_error);
     volatile bool ok = false;
     if (!setjmp(toolkit_start_failed)) ok = start_toolkit();
     XSetErrorHandler(x_handler);
-    XSetIOErrorHandler(io_handler);
-    sigaction(SIGPIPE, &pipe_action, nullptr);
+    XSetIOErrorHandler(ok ? on_connection_lost : io_handler);
+    if (!ok) sigaction(SIGPIPE, &pipe_action, nullptr);
     return ok;
+}
+
+// The connection is gone: everything that names an X resource is dropped
+// without another call to X, and the run goes on as one without a display.
+// The waits and the gate that the jump left half way are reset too.
+void forget_display()
+{
+    sigaction(SIGPIPE, &pipe_action, nullptr);
+    g_gui = GuiFlags{};
+    g_session = GuiSession{};
+    g_gate.busy = 0;
+    g_boxes = BoxLists{};
+    g_windows = DisplayWindows{};
+    for (int DisplayParams::*on : {&DisplayParams::disp1d, &DisplayParams::disp2d, &DisplayParams::cdisp2d,
+                                   &DisplayParams::disp3d})
+        g_display.*on = 0;
+    g_disp = DisplayContext{};
+    g_mouse = MouseState{};
+    box_zoom_forget();
+    box_3d_forget();
+    box_phase_forget();
+    box_dialogs_forget();
+    box_form_forget_all();
+    msg_print("*** The connection to the display is lost");
 }
 
 } // namespace
@@ -180,8 +219,24 @@ int gui_open_session()
 
     input_set_raw_stdin(true);
     g_session.stdin_id = XtAppAddInput(g_session.app_context, 0, (XtPointer)XtInputReadMask, on_stdin_input, nullptr);
-    disp_init_display();
-    return 1;
+    // The colour table, the cursors and the font: the first requests after
+    // the start, on a connection that may already be going.
+    return gui_watch_connection(disp_init_display) ? 1 : 0;
+}
+
+bool gui_watch_connection(void (*run)())
+{
+    jmp_buf here;
+    jmp_buf* outer = connection_watch;
+    connection_watch = &here;
+    if (setjmp(here)) {
+        connection_watch = outer;
+        forget_display();
+        return false;
+    }
+    run();
+    connection_watch = outer;
+    return true;
 }
 
 void gui_main_loop()
@@ -194,6 +249,7 @@ void gui_main_loop()
 
 bool gui_wait_until(bool (*done)(void*), void* data)
 {
+    if (!g_gui.active) return false;
     int saved = g_gate.busy;
     g_gate.busy = 1;
     bool ok = true;

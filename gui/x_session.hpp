@@ -62,6 +62,13 @@ void disp_init_display();
 void color_setup_table(int mode);
 // Standard text of a window that could not open.
 void gui_no_display_message();
+// The connection is gone: each part of the GUI drops what names X
+// resources, without a call to X.
+void box_zoom_forget();
+void box_3d_forget();
+void box_phase_forget();
+void box_dialogs_forget();
+void box_form_forget_all();
 
 // Button boxes (boxes.cpp). The row-column that holds the buttons, or null
 // when no more boxes can be made.

@@ -448,6 +448,8 @@ void box_zoom_close()
 
 bool box_zoom_is_open() { return g_box.shell != nullptr; }
 
+void box_zoom_forget() { g_box = ZoomBox{}; }
+
 void box_zoom_set_readout(const char* f1, const char* f2, const char* intensity)
 {
     if (!g_box.shell) return;

@@ -106,6 +106,7 @@ int call_macro_at(const std::string& word)
 
 int finish(int status)
 {
+    g_interp.running -= 1;
     if (g_journal.printed) {
         g_journal.printed = 0;
         if (g_gui.config_graph) input_show_prompt(0);
@@ -117,8 +118,20 @@ int finish(int status)
 
 } // namespace
 
+void interp_abandon()
+{
+    if (g_interp.running == 0) return;
+    g_interp.running = 0;
+    unwind(ST_ERROR);
+    g_input.line.clear();
+    g_prompts = PromptStack{};
+    // A Control-C meanwhile belonged to the command.
+    sys_arm_interrupt();
+}
+
 int execute_command(std::string_view text)
 {
+    g_interp.running += 1;
     std::string line = input_clean(text.substr(0, std::min<size_t>(text.size(), 256)));
     g_input.line = line;
     // The keyword belongs to this call: a line whose first word cannot be

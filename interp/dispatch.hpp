@@ -14,6 +14,7 @@ extern FileNames g_file_names;
 struct InterpState {
     std::string keyword;   // the current command keyword (32 characters, upper case)
     int data_loaded = 0;   // a read or simulation has filled the data
+    int running = 0;       // command lines under way (execute_command not yet returned)
 };
 extern InterpState g_interp;
 
@@ -23,6 +24,12 @@ int execute_command(std::string_view line);
 // Reads a file name after the prompt, with $NAME as the default; $NAME
 // then holds the answer (name is returned without trailing blanks).
 int interp_read_file_name(const char* prompt, std::string& name);
+
+// The command line under way can go no further (the display it ran on is
+// gone and the jump out of it skipped its end): the macro levels are
+// closed with the usual report and the command fails, as on an error.
+// Nothing when no command line runs.
+void interp_abandon();
 
 // Reports an interpreter error text through msg_error and returns 1.
 int interp_fail(std::string_view text);

@@ -44,6 +44,29 @@ void set_defaults()
     cache_init();
 }
 
+void run_startup_macro()
+{
+    if (macro_open_file("startup.g", CH_STARTUP) == ST_OK) {
+        channel_close(CH_STARTUP);
+        msg_print("Executing startup.g ....");
+        execute_command("@startup.g");
+    } else {
+        msg_print("*** No startup macro was found ***");
+        msg_print("Note that if a file startup.g is present in the Orvu PATH : ");
+        msg_print(g_input.macro_path);
+        msg_print("It will be executed when Orvu is started");
+        if (g_gui.config_graph == 1) input_show_prompt(0);
+    }
+}
+
+// With a display the toolkit loop runs the rest of the run, unless the
+// connection goes.
+void run_with_display()
+{
+    run_startup_macro();
+    gui_main_loop();
+}
+
 } // namespace
 
 void main_end_of_input()
@@ -79,20 +102,13 @@ void main_program()
     g_input.level = LEVEL_TERMINAL;
     g_input.context = CONTEXT_GLOBAL;
 
-    if (macro_open_file("startup.g", CH_STARTUP) == ST_OK) {
-        channel_close(CH_STARTUP);
-        msg_print("Executing startup.g ....");
-        execute_command("@startup.g");
-    } else {
-        msg_print("*** No startup macro was found ***");
-        msg_print("Note that if a file startup.g is present in the Orvu PATH : ");
-        msg_print(g_input.macro_path);
-        msg_print("It will be executed when Orvu is started");
-        if (g_gui.config_graph == 1) input_show_prompt(0);
-    }
-
-    if (g_gui.config_graph != 0) {
-        gui_main_loop();
+    if (g_gui.config_graph == 0) {
+        run_startup_macro();
+    } else if (!gui_watch_connection(run_with_display)) {
+        // The display went away: what ran fails, and the run goes on at the
+        // terminal as one that never had a display.
+        msg_print("No graphic possible !");
+        interp_abandon();
     }
     for (;;) {
         int status = input_read_line(0);

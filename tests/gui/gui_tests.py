@@ -18,6 +18,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -37,17 +38,73 @@ def check(cond, what):
         raise Failure(what)
 
 
+class Requests:
+    """Splits what a client sends to the X server into its requests, for
+    the opcodes: the connection set-up first, then requests whose length
+    (in words) is in their third and fourth bytes, or, when that is 0,
+    in the four bytes after them (big requests)."""
+
+    def __init__(self):
+        self.setup = True
+        self.order = "<"
+        self.head = b""
+        self.skip = 0
+
+    def _wanted(self):
+        if self.setup:
+            return 12
+        if len(self.head) >= 4 and struct.unpack(self.order + "H", self.head[2:4])[0] == 0:
+            return 8
+        return 4
+
+    def _size(self):
+        if self.setup:
+            self.order = "<" if self.head[:1] == b"l" else ">"
+            name, data = struct.unpack(self.order + "HH", self.head[6:10])
+            return 12 + (name + 3) // 4 * 4 + (data + 3) // 4 * 4
+        words = struct.unpack(self.order + "H", self.head[2:4])[0]
+        if words == 0:
+            words = struct.unpack(self.order + "I", self.head[4:8])[0]
+        return 4 * words
+
+    def feed(self, data):
+        """The opcodes of the requests that begin in data."""
+        opcodes = []
+        i = 0
+        while i < len(data):
+            if self.skip:
+                n = min(self.skip, len(data) - i)
+                self.skip -= n
+                i += n
+                continue
+            take = min(self._wanted() - len(self.head), len(data) - i)
+            self.head += data[i:i + take]
+            i += take
+            if len(self.head) < self._wanted():
+                continue
+            if not self.setup:
+                opcodes.append(self.head[0])
+            self.skip = max(0, self._size() - len(self.head))
+            self.setup = False
+            self.head = b""
+        return opcodes
+
+
 class ProxyDisplay:
     """A display of its own in front of the real server, for servers that
     fail a client: after `connections` connections it closes every new one
     at once, as a server with no room left for another client does; with
     `cut_after` it drops a connection once the client has sent that many
-    bytes, as a server that dies half way through."""
+    bytes, as a server that dies half way through; with `cut_at` (or after
+    cut_at_request) once the client sends a request with that opcode; and
+    cut() drops every connection at once, as a server that goes away."""
 
-    def __init__(self, number, connections=None, cut_after=None):
+    def __init__(self, number, connections=None, cut_after=None, cut_at=None):
         self.target = "/tmp/.X11-unix/X%d" % number
         self.limit = connections
         self.cut_after = cut_after
+        self.cut_at = cut_at
+        self.links = []
         self.connections = 0
         self.lock_file = None
         for n in range(300, 1000):
@@ -86,22 +143,42 @@ class ProxyDisplay:
                 continue
             server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             server.connect(self.target)
-            threading.Thread(target=self._pump, args=(client, server, self.cut_after), daemon=True).start()
-            threading.Thread(target=self._pump, args=(server, client, None), daemon=True).start()
+            link = (client, server)
+            self.links.append(link)
+            threading.Thread(target=self._pump, args=(link, True), daemon=True).start()
+            threading.Thread(target=self._pump, args=(link, False), daemon=True).start()
+
+    def cut(self):
+        for link in list(self.links):
+            self._cut(link)
+
+    def cut_at_request(self, opcode):
+        self.cut_at = opcode
 
     @staticmethod
-    def _pump(src, dst, cut_after):
+    def _cut(link):
+        for s in link:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def _pump(self, link, from_client):
+        src, dst = link if from_client else link[::-1]
+        requests = Requests() if from_client else None
         sent = 0
         try:
             while True:
                 data = src.recv(65536)
                 if not data:
                     break
-                sent += len(data)
-                if cut_after is not None and sent > cut_after:
-                    for s in (src, dst):
-                        s.shutdown(socket.SHUT_RDWR)
-                    return
+                if from_client:
+                    sent += len(data)
+                    opcodes = requests.feed(data)
+                    if ((self.cut_after is not None and sent > self.cut_after) or
+                            (self.cut_at is not None and self.cut_at in opcodes)):
+                        self._cut(link)
+                        return
                 dst.sendall(data)
         except OSError:
             pass
@@ -369,6 +446,80 @@ def test_no_graphics(s):
     s.send("n")
     check(s.proc.wait(timeout=WAIT) == 0, "exit status at EXIT")
     check(not os.path.exists(os.path.join(s.home, "orvu.log")), "journal kept")
+
+
+# Opcodes of the requests a test cuts the connection at.
+X_POLY_LINE = 65
+X_ALLOC_COLOR = 84
+X_BELL = 104
+
+# The macros running when the connection goes: the macro, the request the
+# connection goes at, a line typed after the macro's, and the lines of the
+# unwinding (the start of each).
+LOST_MACROS = {
+    # The 1D display drawn over and over.
+    "drawing": (["REFMACRO 1", "DISP1D 1", "FOR i = 1 TO 100000", "SETVAL 500 $i", "ENDFOR", "PRINT never"],
+                X_POLY_LINE, None,
+                [" *** Aborting execution of command file : lost.g", " *** Error in processing command : "]),
+    # MONOPOINT waiting for a click: a line typed meanwhile rings the bell.
+    "waiting": (["DISP1D 1", "MONOPOINT", "PRINT never"], X_BELL, "PRINT dropped",
+                [" *** Aborting execution of command file : lost.g", " *** At line :          2",
+                 " *** Error in processing command : MONOPOINT"]),
+}
+
+
+def test_connection_lost(s, when):
+    """A connection that dies once the display is up (the server gone, a
+    tunnel dropped) never ends the program: whether it goes while the
+    display is set up ("setup", at its colour table), while the program
+    waits for input ("idle") or while a macro draws or waits for a click,
+    the program says so, a running macro unwinds as on an error, and the
+    run goes on at the terminal as without a display; EXIT then ends it and
+    removes the journal."""
+    unwound = []
+    if when == "idle":
+        s.send("PRINT $CONFIG_GRAPH")
+        s.wait_output(" 1\n")
+        s.proxy.cut()
+    elif when in LOST_MACROS:
+        macro, opcode, typed, unwound = LOST_MACROS[when]
+        with open(os.path.join(s.home, "lost.g"), "w") as f:
+            f.write("\n".join(macro) + "\n")
+        s.send("DIM 1 CHSIZE 1000")
+        s.wait_output("Orvu>")
+        s.proxy.cut_at_request(opcode)
+        s.send("@lost.g")
+        if typed:
+            # Read by the wait, not with the macro's line.
+            s.wait_read()
+            s.wait_window("1D Display")
+            s.proc.stdin.write((typed + "\n").encode())
+            s.proc.stdin.flush()
+    s.wait_output(" No graphic possible !")
+    s.wait_output("Orvu>")
+    out = s.since_mark()
+    at = 0
+    for line in [" *** The connection to the display is lost", " No graphic possible !"] + unwound:
+        found = out.find(line, at)
+        check(found >= 0, "no %r after the connection was lost:\n%s" % (line, out))
+        at = found + len(line)
+    check(" never" not in out and " dropped" not in out, "a line ran after the loss:\n" + out)
+    s.send("PRINT $CONFIG_GRAPH")
+    s.wait_output(" 0\n")
+    s.send("PRINT after")
+    s.wait_output(" after")
+    s.send("EXIT")
+    s.send("n")
+    s.proc.wait(timeout=WAIT)
+    check(not os.path.exists(os.path.join(s.home, "orvu.log")), "journal kept")
+
+
+def lost_case(when, **opts):
+    """A test of test_connection_lost, on a display behind a proxy; a run
+    whose macro the loss cut short ends with status 1."""
+    options = {"ends": True, "proxy": {"cut_at": None}, "status": 1 if when in LOST_MACROS else 0}
+    options.update(opts)
+    return (lambda s: test_connection_lost(s, when), options)
 
 
 def test_boxes(s):
@@ -1285,6 +1436,10 @@ TESTS = {
     "toolkit_fails": (test_no_graphics, {"ends": True, "program_env": {"ORVU_TEST_TOOLKIT_FAILS": "1"}}),
     # The connection and the toolkit's start take several kilobytes.
     "connection_cut": (test_no_graphics, {"ends": True, "proxy": {"cut_after": 1000}}),
+    "lost_setup": lost_case("setup", proxy={"cut_at": X_ALLOC_COLOR}),
+    "lost_idle": lost_case("idle"),
+    "lost_drawing": lost_case("drawing"),
+    "lost_waiting": lost_case("waiting"),
     "boxes": (test_boxes, {}),
     "error_box": (test_error_box, {}),
     "input_dialog": (test_input_dialog, {}),
@@ -1321,6 +1476,7 @@ def main(tests=TESTS):
     fn, opts = tests[a.test]
     opts = dict(opts)
     ends = opts.pop("ends", False)
+    want_status = opts.pop("status", 0)
     s = None
     try:
         s = Session(os.path.abspath(a.bindir), **opts)
@@ -1330,7 +1486,7 @@ def main(tests=TESTS):
             s.send("n")
         status, err = s.close()
         s = None
-        check(status == 0, "exit status %s" % status)
+        check(status == want_status, "exit status %s" % status)
         for line in err.splitlines():
             check("runtime error" not in line and "Sanitizer" not in line, "sanitizer report:\n" + err)
     except (Failure, OSError, subprocess.SubprocessError) as e:

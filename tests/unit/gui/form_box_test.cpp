@@ -243,6 +243,31 @@ TEST_F(Forms, ModalFieldsLiveInTheCallersContext)
     EXPECT_EQ(value("$N", 22), "2048");
 }
 
+TEST_F(Forms, ALostDisplayForgetsEveryFormWithoutTakingItDown)
+{
+    g_input.context = 22;   // inside a macro
+    FormBox* d = make("D", DIALOGBOX_FLAGS);
+    ASSERT_EQ(field(*d, "n", "int", "1024"), 0);
+    FormBox* a = make("A", FORMBOX_FLAGS);
+    FormBox* b = make("B", FORMBOX_FLAGS);
+    ASSERT_EQ(field(*a, "w", "real", "1"), 0);
+    ASSERT_EQ(field(*b, "w", "real", "2"), 0);
+    const int ca = a->context, cb = b->context;
+    // A's command was running when the display went.
+    g_input.context = ca;
+    form_loop_result = 1;
+    form_forget_all();
+    made_.clear();
+    EXPECT_EQ(form_record_count(), 0);
+    EXPECT_TRUE(g_taken_down.empty());
+    EXPECT_FALSE(has("$W", ca));
+    EXPECT_FALSE(has("$W", cb));
+    // The modal form's variable belongs to the macro.
+    EXPECT_TRUE(has("$N", 22));
+    EXPECT_EQ(g_input.context, CONTEXT_GLOBAL);
+    EXPECT_EQ(form_loop_result, 0);
+}
+
 TEST_F(Forms, EnumShowsTheMatchingChoiceElseTheFirst)
 {
     FormBox* f = make("F", FORMBOX_FLAGS);
