@@ -95,8 +95,12 @@ void poll_tick(XtPointer data, XtIntervalId*)
 jmp_buf toolkit_start_failed;
 
 [[noreturn]] void abandon_toolkit_start() { longjmp(toolkit_start_failed, 1); }
-void on_toolkit_error(String) { abandon_toolkit_start(); }
-void on_toolkit_error_msg(String, String, String, String, String*, Cardinal*) { abandon_toolkit_start(); }
+// Xt declares its error handlers noreturn in their very type.
+__attribute__((noreturn)) void on_toolkit_error(String) { abandon_toolkit_start(); }
+__attribute__((noreturn)) void on_toolkit_error_msg(String, String, String, String, String*, Cardinal*)
+{
+    abandon_toolkit_start();
+}
 int on_x_error(Display*, XErrorEvent*) { abandon_toolkit_start(); }
 int on_x_io_error(Display*) { abandon_toolkit_start(); }
 
