@@ -676,15 +676,8 @@ int cache_create_file(int32_t& handle, std::string_view name, int mode)
         // a failed write leaves the old file as it was. A write-protected
         // file stays protected (ReplaceFile refuses it); a link is followed
         // to the file it names.
-        std::string target = path;
-        if (::access(path.c_str(), F_OK) == 0) {
-            if (char* real = ::realpath(path.c_str(), nullptr)) {
-                target = real;
-                std::free(real);
-            }
-        }
         f->pending = std::make_unique<ReplaceFile>();
-        if (!f->pending->open(target, 0640)) return open_error(errno);
+        if (!f->pending->open(path, 0640)) return open_error(errno);
         f->id = f->pending->fd();
     }
     f->name = path;

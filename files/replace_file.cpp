@@ -35,7 +35,15 @@ bool ReplaceFile::open(const std::string& target, mode_t fresh_mode)
     // A rename ignores the old file's mode: a file the user may not write
     // is refused here, as an open for writing would refuse it.
     if (exists && ::access(target.c_str(), W_OK) != 0) return false;
-    std::string pattern = target + ".XXXXXX";
+    // A link is followed to the file it names: that file is replaced, and
+    // the link stays a link.
+    if (exists) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
+    std::string pattern = target_ + ".XXXXXX";
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) return false;
     temp_ = pattern;

@@ -17,8 +17,9 @@ public:
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
-    // Creates the temporary file for target; false when it cannot be made
-    // or the old file may not be written. It gets the old file's mode, or
+    // Creates the temporary file for target (a link is followed to the file
+    // it names); false when it cannot be made or the old file may not be
+    // written. It gets the old file's mode, or
     // fresh_mode less the umask when there is no old file.
     bool open(const std::string& target, mode_t fresh_mode = 0666);
     // The temporary's descriptor, for writers that place their bytes

@@ -324,6 +324,24 @@ TEST_F(FormatFiles, LWriteIntoAPipeKeepsThePipe)
     EXPECT_EQ(read_text_cmd("ls '" + dir_ + "'"), "pipe.l\nplain.l\nt.par\n");
 }
 
+// WRITEL through a symbolic link replaces the file the link names, as
+// WRITEC does: the link stays a link, and no temporary is left anywhere.
+TEST_F(FormatFiles, LWriteThroughALinkReplacesTheFileItNames)
+{
+    const std::string tpl = path("t.par"), real = path("real.l"), link = path("link.l");
+    write(tpl, l_file(l_header(0, 0, 0, 0), {}));
+    write(real, Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(::symlink("real.l", link.c_str()), 0);
+    const std::vector<float> data = {1, 2, 3, 4};
+    ASSERT_EQ(file_write_l(link, tpl, data.data(), 1, 4, 5, 6), L_OK);
+    struct stat sb {};
+    ASSERT_EQ(::lstat(link.c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISLNK(sb.st_mode));
+    ASSERT_EQ(file_write_l(path("plain.l"), tpl, data.data(), 1, 4, 5, 6), L_OK);
+    EXPECT_EQ(read(real), read(path("plain.l")));
+    EXPECT_EQ(read_text_cmd("ls '" + dir_ + "'"), "link.l\nplain.l\nreal.l\nt.par\n");
+}
+
 // WRITEL refuses an L file its user may not write, as an open for writing
 // would, and leaves it as it was. Root may write anything, so when the
 // test runs as root the writer runs in a child that is an ordinary user
