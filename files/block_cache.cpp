@@ -663,23 +663,15 @@ int cache_create_file(int32_t& handle, std::string_view name, int mode)
     if (!name_fits(name)) return CS_CANNOT_OPEN;
     std::string path(name);
     auto f = std::make_unique<CacheFile>();
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
-        // A device or the like cannot be replaced: written in place.
-        // Read-write, so a block written back and fetched again for a
-        // partial write can be read first.
-        f->id = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (f->id < 0) return open_error(errno);
-    } else {
-        // The new file is made beside the old one and replaces it whole
-        // when committed, so no old byte survives past the new blocks and
-        // a failed write leaves the old file as it was. A write-protected
-        // file stays protected (ReplaceFile refuses it); a link is followed
-        // to the file it names.
-        f->pending = std::make_unique<ReplaceFile>();
-        if (!f->pending->open(path, 0640)) return open_error(errno);
-        f->id = f->pending->fd();
-    }
+    // The new file is made beside the old one and replaces it whole when
+    // committed, so no old byte survives past the new blocks and a failed
+    // write leaves the old file as it was. A write-protected file stays
+    // protected; a link is followed to the file it names; a device is
+    // written in place, read-write, so that a block written back and
+    // fetched again for a partial write can be read first.
+    f->pending = std::make_unique<ReplaceFile>();
+    if (!f->pending->open(path, 0640, O_RDWR)) return open_error(errno);
+    f->id = f->pending->fd();
     f->name = path;
     f->mode = CM_WRITE;
     f->headsz = kNewHeaderSize;
@@ -701,7 +693,8 @@ int cache_commit_file(int32_t handle)
     if (!f) return CS_NOT_OPEN;
     if (!f->pending) return CS_OK;
     struct stat old;
-    const bool had_old = ::stat(f->name.c_str(), &old) == 0;
+    // Only a regular file is replaced; a device is written in place.
+    const bool had_old = ::stat(f->name.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const int fd = f->pending->commit_keep_open();
     f->pending.reset();
     if (fd < 0) {

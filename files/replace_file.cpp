@@ -19,7 +19,7 @@ void ReplaceFile::discard()
     ok_ = false;
 }
 
-bool ReplaceFile::open(const std::string& target, mode_t fresh_mode)
+bool ReplaceFile::open(const std::string& target, mode_t fresh_mode, int in_place_flags)
 {
     discard();
     target_ = target;
@@ -28,7 +28,7 @@ bool ReplaceFile::open(const std::string& target, mode_t fresh_mode)
     // A device or a pipe renamed over would be gone: it is written in
     // place, as the block cache writes one.
     if (exists && !S_ISREG(sb.st_mode)) {
-        fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        fd_ = ::open(target.c_str(), in_place_flags | O_CLOEXEC);
         ok_ = fd_ >= 0;
         return ok_;
     }

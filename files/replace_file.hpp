@@ -7,6 +7,7 @@
 // one the user may not write is refused.
 #pragma once
 #include <cstddef>
+#include <fcntl.h>
 #include <string>
 #include <sys/types.h>
 
@@ -19,9 +20,10 @@ public:
 
     // Creates the temporary file for target (a link is followed to the file
     // it names); false when it cannot be made or the old file may not be
-    // written. It gets the old file's mode, or
-    // fresh_mode less the umask when there is no old file.
-    bool open(const std::string& target, mode_t fresh_mode = 0666);
+    // written. It gets the old file's mode, or fresh_mode less the umask
+    // when there is no old file. A target written in place is opened with
+    // in_place_flags (O_RDWR for a writer that reads back what it wrote).
+    bool open(const std::string& target, mode_t fresh_mode = 0666, int in_place_flags = O_WRONLY);
     // The temporary's descriptor, for writers that place their bytes
     // themselves.
     int fd() const { return fd_; }
