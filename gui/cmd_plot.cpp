@@ -13,6 +13,7 @@
 #include "gui/gui.hpp"
 #include "gui/plot.hpp"
 #include "gui/plot_axes.hpp"
+#include "gui/zoom.hpp"
 #include "interp/commands.hpp"
 #include "interp/dispatch.hpp"
 #include "lang/channels.hpp"
@@ -337,7 +338,7 @@ int cmd_plot()
     std::string out;
     if (read_output(out) != ST_OK) return ST_ERROR;
     if (g_spec.dim != 1) return draw_on(out, plot_2d_contours);
-    const Plot1dWords w = plot_1d_words();
+    const Words1D w = zoom_1d_words();
     return draw_on(out, [&] {
         plot_1d(CH_PLOT, w.n, w.data, g_spec.absmax, g_display.scale, g_spec.itype_1d, g_plot.cx, g_plot.cy,
                 g_plot.vheight);

@@ -12,6 +12,7 @@
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "gui/plot.hpp"
+#include "gui/zoom.hpp"
 #include "lang/input.hpp"
 #include "lang/msg.hpp"
 
@@ -32,18 +33,6 @@ float absmax_3d()
     float m = 0.0f;
     for (int64_t i = 0; i < n; ++i) m = std::fmax(m, std::fabs(d[i]));
     return m == 0.0f ? 1.0f : m;
-}
-
-// The 1D zoom window, kept inside the data.
-void window_1d(int& low, int& high)
-{
-    const int size = g_spec.si1_1d;
-    low = 1;
-    high = size;
-    if (g_zoom.zoom == 1) {
-        low = std::clamp(g_zoom.zoom_1d[0], 1, std::max(size, 1));
-        high = std::clamp(g_zoom.zoom_1d[1], low, std::max(size, 1));
-    }
 }
 
 } // namespace
@@ -86,18 +75,16 @@ void disp_show_current_1d()
 {
     if (g_display.disp1d != 1) return;
     if (g_input.level != LEVEL_TERMINAL && !g_input.refmacro) return;
-    int low, high;
-    window_1d(low, high);
-    disp_show_1d(g_windows.window_ids[1], high - low + 1, area_1d() + (low - 1), g_spec.absmax, g_display.scale,
-                 g_spec.itype_1d, g_plot.vheight, g_display.clear);
+    const Words1D w = zoom_1d_words();
+    disp_show_1d(g_windows.window_ids[1], w.n, w.data, g_spec.absmax, g_display.scale, g_spec.itype_1d,
+                 g_plot.vheight, g_display.clear);
 }
 
 void disp_refresh_1d(int slot)
 {
-    int low, high;
-    window_1d(low, high);
-    disp_show_1d(slot, high - low + 1, area_1d() + (low - 1), g_spec.absmax, g_display.scale, g_spec.itype_1d,
-                 g_plot.vheight, g_display.clear);
+    const Words1D w = zoom_1d_words();
+    disp_show_1d(slot, w.n, w.data, g_spec.absmax, g_display.scale, g_spec.itype_1d, g_plot.vheight,
+                 g_display.clear);
 }
 
 void disp_refresh_2d_image(int slot, float& absmax)

@@ -3,13 +3,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "data/spectral.hpp"
-#include "data/work_area.hpp"
 #include "gui/display_params.hpp"
 #include "gui/zoom.hpp"
 #include "lang/channels.hpp"
@@ -223,24 +221,11 @@ float plot_1d_absmax(int n, const float* data, int itype)
     return m == 0.0f ? 1.0f : m;
 }
 
-Plot1dWords plot_1d_words()
-{
-    const int size = g_spec.si1_1d;
-    if (size < 1) return {0, area_1d()};
-    int low = 1, high = size;
-    if (g_zoom.zoom == 1) {
-        // A zoom window is used only where it lies inside the data.
-        low = std::clamp(g_zoom.zoom_1d[0], 1, size);
-        high = std::clamp(g_zoom.zoom_1d[1], low, size);
-    }
-    return {high - low + 1, area_1d() + (low - 1)};
-}
-
 Plot1dScale plot_1d_current_scale(float cy)
 {
     float absmax = g_spec.absmax;
     if (absmax == 0.0f) {
-        const Plot1dWords w = plot_1d_words();
+        const Words1D w = zoom_1d_words();
         absmax = plot_1d_absmax(w.n, w.data, g_spec.itype_1d);
     }
     return plot_1d_scale(absmax, g_display.scale, cy, g_plot.vheight);

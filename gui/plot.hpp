@@ -76,15 +76,8 @@ Plot1dScale plot_1d_scale(float absmax, float scale, float cy, float vheight);
 // The absmax PLOT takes when it is 0: the largest |value| of the points
 // plotted (the real parts for itype 1), 1 when they are all 0.
 float plot_1d_absmax(int n, const float* data, int itype);
-// The words of the 1D buffer that PLOT draws: the zoom window when zoomed,
-// where it lies inside the data.
-struct Plot1dWords {
-    int n;
-    const float* data;
-};
-Plot1dWords plot_1d_words();
 // The heights PLOT gives the current 1D data in a box cy high: $ABSMAX
-// (found over plot_1d_words when 0, and not written back), SCALE, VHEIGHT.
+// (found over zoom_1d_words when 0, and not written back), SCALE, VHEIGHT.
 Plot1dScale plot_1d_current_scale(float cy);
 
 // Runs "orvuplot FILE WORD" with the file name as one argument, never

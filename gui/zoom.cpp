@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/spectral.hpp"
+#include "data/work_area.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "gui/point_stack.hpp"
@@ -174,6 +175,18 @@ void zoom_exchange_axes(int w[4], int si1, int si2, int itype)
     w[1] = new_f1lo;
     w[2] = new_f2hi;
     w[3] = new_f1hi;
+}
+
+Words1D zoom_1d_words()
+{
+    const int size = g_spec.si1_1d;
+    if (size < 1) return {0, area_1d()};
+    int low = 1, high = size;
+    if (g_zoom.zoom == 1) {
+        low = std::clamp(g_zoom.zoom_1d[0], 1, size);
+        high = std::clamp(g_zoom.zoom_1d[1], low, size);
+    }
+    return {high - low + 1, area_1d() + (low - 1)};
 }
 
 ZoomSizes zoom_current_sizes()

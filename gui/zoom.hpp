@@ -44,6 +44,13 @@ void zoom_exchange_axes(int window[4], int si1, int si2, int itype);
 
 // --- On the program's state ---
 ZoomSizes zoom_current_sizes();
+// The words of the 1D buffer that the display and PLOT draw: the zoom
+// window when zoomed, where it lies inside the data; none without data.
+struct Words1D {
+    int n;
+    const float* data;
+};
+Words1D zoom_1d_words();
 int disp_current_dim();
 // slot: the window the fractions were taken in (kept for the callers; the
 // window applies to the current dimension whatever the slot).
