@@ -196,7 +196,7 @@ int simu_2d()
     } while (true);
     s.specw_1_2d = sw1;
     s.specw_2_2d = sw2;
-    s.offset_1_2d = 0;
+    s.offset_1_2d = s.offset_2_2d = 0;
     int si1 = s.si1_2d, si2 = s.si2_2d;
     do {
         if (!ask_int("data size in dim1:", si1) || !ask_int("data size in dim2:", si2)) return fail_reading();
