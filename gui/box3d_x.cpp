@@ -143,7 +143,7 @@ void box_3d_close()
     if (!g_shell) return;
     Widget shell = g_shell;
     g_shell = nullptr;
-    XtDestroyWidget(shell);
+    gui_destroy_widget(shell);
     XFlush(g_session.display);
 }
 

@@ -31,13 +31,16 @@ void on_title_button(Widget, XtPointer data, XtPointer)
         msg_error("Error in Motif Widget creation");
         return;
     }
+    // Closed while a wait ran, it may still have its windows.
+    gui_keep_shell(shell);
     XtRealizeWidget(shell);
+    XtMapWidget(shell);
     XRaiseWindow(XtDisplay(shell), XtWindow(shell));
 }
 
 void on_box_close(Widget w, XtPointer, XtPointer)
 {
-    XtUnrealizeWidget(w);
+    gui_unrealise_shell(w);
     g_boxes.unrealise(w);
 }
 
@@ -46,7 +49,9 @@ void on_box_close(Widget w, XtPointer, XtPointer)
 void gui_realize_title_bar()
 {
     if (g_session.toplevel_realised) return;
+    gui_keep_shell(g_session.toplevel);
     XtRealizeWidget(g_session.toplevel);
+    XtMapWidget(g_session.toplevel);
     g_session.toplevel_realised = 1;
 }
 
@@ -100,11 +105,11 @@ void gui_add_box_separator(Widget box)
 void gui_close_all_boxes()
 {
     if (!g_gui.active) return;
-    for (void* s : g_boxes.shells) XtDestroyWidget((Widget)s);
+    for (void* s : g_boxes.shells) gui_destroy_widget((Widget)s);
     g_boxes.clear_boxes();
     g_session.last_box_shell = nullptr;
-    if (g_session.title_bar) XtDestroyWidget(g_session.title_bar);
+    gui_destroy_widget(g_session.title_bar);
     g_session.title_bar = nullptr;
-    if (XtIsRealized(g_session.toplevel)) XtUnrealizeWidget(g_session.toplevel);
+    gui_unrealise_shell(g_session.toplevel);
     g_session.toplevel_realised = 0;
 }

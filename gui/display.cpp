@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "gui/box3d.hpp"
+#include "gui/display_params.hpp"
 #include "gui/mouse.hpp"
 #include "gui/phase_box.hpp"
 #include "gui/pixels.hpp"
 #include "gui/x_session.hpp"
+#include "interp/dispatch.hpp"
+#include "lang/input.hpp"
 #include "lang/msg.hpp"
 
 DisplayContext g_disp;
@@ -69,9 +72,20 @@ void on_resize(Widget w, XtPointer data, XtPointer)
     Dimension width = 0, height = 0;
     XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
     if (width == 0 || height == 0) return;
-    XClearArea(g_session.display, s->window, 0, 0, 0, 0, True);
-    XFreePixmap(g_session.display, s->pixmap);
-    s->pixmap = XCreatePixmap(g_session.display, s->window, width, height, (unsigned)g_disp.depth);
+    Display* d = g_session.display;
+    XClearArea(d, s->window, 0, 0, 0, 0, True);
+    // A picture the server cannot hold (too wide, out of memory): the old
+    // one stays, at its size.
+    const unsigned long mark = gui_request_mark();
+    Pixmap p = XCreatePixmap(d, s->window, width, height, (unsigned)g_disp.depth);
+    if (gui_errors_since(mark, nullptr)) {
+        msg_print("*** The display window is too large for the server: its picture keeps " + std::to_string(s->width) +
+                  " x " + std::to_string(s->height) + " pixels");
+        if (g_interp.running == 0) input_show_prompt(0);
+        return;
+    }
+    XFreePixmap(d, s->pixmap);
+    s->pixmap = p;
     s->width = width;
     s->height = height;
     draw_clear(data_slot(data));
@@ -100,6 +114,45 @@ void on_close(Widget, XtPointer data, XtPointer)
 
 void on_wm_freeze(Widget, XtPointer data, XtPointer) { disp_freeze_window(data_slot(data)); }
 
+// Which display a slot shows, by its place in window_ids, and that
+// display's switch.
+int* display_switch_of(int slot, int*& window_id)
+{
+    static int DisplayParams::*const kSwitches[11] = {nullptr, &DisplayParams::disp1d, &DisplayParams::disp2d,
+                                                     &DisplayParams::cdisp2d, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, &DisplayParams::disp3d};
+    for (int kind : {1, 2, 3, 10})
+        if (g_windows.window_ids[kind] == slot) {
+            window_id = &g_windows.window_ids[kind];
+            return &(g_display.*kSwitches[kind]);
+        }
+    window_id = nullptr;
+    return nullptr;
+}
+
+// The window is gone behind the program's back (destroyed by another
+// client) or the server failed it: it is closed as by its switch, and what
+// still names its windows goes without further errors.
+void forget_window(int slot)
+{
+    WindowSlot* s = open_slot(slot);
+    if (!s) return;
+    gui_note_dead_window(XtWindow(s->shell));
+    gui_note_dead_window(s->window);
+    int* window_id = nullptr;
+    if (int* on = display_switch_of(slot, window_id)) *on = 0;
+    int closing = slot;
+    disp_close_window(closing);
+    if (window_id) *window_id = 0;
+}
+
+void on_structure(Widget w, XtPointer data, XEvent* e, Boolean*)
+{
+    if (e->type != DestroyNotify || e->xdestroywindow.window != XtWindow(w)) return;
+    WindowSlot* s = open_slot(data_slot(data));
+    if (s && s->shell == w) forget_window(data_slot(data));
+}
+
 int open_window(int kind, int type, float width_cm, float height_cm, std::string_view title)
 {
     if (!g_gui.active) {
@@ -123,6 +176,7 @@ int open_window(int kind, int type, float width_cm, float height_cm, std::string
     int hint_x = 30 * slot + 20, hint_y = 20 * slot + 30;
     std::string name(title);
     Display* d = g_session.display;
+    const unsigned long mark = gui_request_mark();
     s.shell = XtVaAppCreateShell(name.c_str(), "DArare", applicationShellWidgetClass, d, XmNwidth, w, XmNheight, h,
                                  XmNx, hint_x, XmNy, hint_y, XmNdeleteResponse, XmDO_NOTHING, XmNcolormap,
                                  g_disp.colormap, nullptr);
@@ -165,9 +219,17 @@ int open_window(int kind, int type, float width_cm, float height_cm, std::string
     XtAddCallback(s.drawing_area, XmNexposeCallback, on_expose, slot_data(slot));
     // The image window keeps its 512 x 512 picture whatever its size.
     if (type != WTYPE_IMAGE) XtAddCallback(s.drawing_area, XmNresizeCallback, on_resize, slot_data(slot));
+    XtAddEventHandler(s.shell, StructureNotifyMask, False, on_structure, slot_data(slot));
     disp_install_mouse_handlers(slot);
     draw_clear(slot);
     if (type == WTYPE_IMAGE || type == WTYPE_CONTOUR) g_disp.open_2d_count += 1;
+    // A window the server could not make whole (no memory for its picture)
+    // is not kept.
+    if (gui_errors_since(mark, nullptr)) {
+        disp_close_window(slot);
+        gui_errors_since(mark, nullptr);
+        return 0;
+    }
     return slot;
 }
 
@@ -243,12 +305,35 @@ void disp_close_window(int& slot)
         XFreeGC(d, s->gc);
         if (s->band_gc) XFreeGC(d, s->band_gc);
         if (s->window_type == WTYPE_3D) box_3d_close();
-        XtDestroyWidget(s->shell);
+        gui_destroy_widget(s->shell);
         if (s->window_type == WTYPE_IMAGE || s->window_type == WTYPE_CONTOUR) g_disp.open_2d_count -= 1;
         *s = WindowSlot{};
         XFlush(d);
     }
     slot = 0;
+}
+
+unsigned long gui_drawing_mark() { return gui_request_mark(); }
+
+int gui_drawing_status(unsigned long mark)
+{
+    std::vector<XErrorNote> errors;
+    if (!gui_errors_since(mark, &errors)) return 0;
+    const unsigned long forgetting = gui_request_mark();
+    bool lost = false;
+    for (const XErrorNote& n : errors)
+        for (int i = 1; i <= WINDOW_SLOT_MAX; ++i) {
+            const WindowSlot& s = g_disp.slots[i];
+            if (!s.window || n.resource == 0) continue;
+            if (n.resource == s.window || n.resource == s.pixmap || n.resource == XtWindow(s.shell)) {
+                forget_window(i);
+                lost = true;
+            }
+        }
+    gui_errors_since(forgetting, nullptr);
+    msg_error(lost ? std::string("X error on a display window: the window is closed")
+                   : "X error: " + gui_error_text(errors.front().code));
+    return 1;
 }
 
 void disp_show(int slot)

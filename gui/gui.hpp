@@ -39,6 +39,11 @@ bool gui_watch_connection(void (*run)());
 void gui_run_command(std::string_view text);
 void gui_busy_cursor_on();
 void gui_busy_cursor_off();
+// X protocol errors end nothing. Around a command: the mark before it, and
+// after it 0, or 1 once the errors of its requests were reported and a
+// display window they hit was closed.
+unsigned long gui_drawing_mark();
+int gui_drawing_status(unsigned long mark);
 
 // --- Dialogs (nothing but a message without a display) ---
 // Message box: 0 after "ok", 1 without a display.

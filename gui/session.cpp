@@ -10,6 +10,7 @@
 #include <Xm/Xm.h>
 #include <Xm/Protocols.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
@@ -102,6 +103,18 @@ __attribute__((noreturn)) void on_toolkit_error_msg(String, String, String, Stri
     abandon_toolkit_start();
 }
 int on_x_error(Display*, XErrorEvent*) { abandon_toolkit_start(); }
+
+// After the start an error is noted for the drawing that caused it; Xlib
+// would end the process.
+constexpr size_t kErrorNotesMax = 64;
+std::vector<XErrorNote> g_error_notes;
+std::vector<Window> g_dead_windows;
+int on_x_error_running(Display*, XErrorEvent* e)
+{
+    if (std::find(g_dead_windows.begin(), g_dead_windows.end(), e->resourceid) != g_dead_windows.end()) return 0;
+    if (g_error_notes.size() < kErrorNotesMax) g_error_notes.push_back({e->serial, e->resourceid, e->error_code});
+    return 0;
+}
 int on_x_io_error(Display*) { abandon_toolkit_start(); }
 
 // Opens the display and builds on it the application context and the
@@ -167,7 +180,7 @@ bool open_display_and_toolkit()
     XIOErrorHandler io_handler = XSetIOErrorHandler(on_x_io_error);
     volatile bool ok = false;
     if (!setjmp(toolkit_start_failed)) ok = start_toolkit();
-    XSetErrorHandler(x_handler);
+    XSetErrorHandler(ok ? on_x_error_running : x_handler);
     XSetIOErrorHandler(ok ? on_connection_lost : io_handler);
     if (!ok) sigaction(SIGPIPE, &pipe_action, nullptr);
     return ok;
@@ -194,6 +207,8 @@ void forget_display()
     box_phase_forget();
     box_dialogs_forget();
     box_form_forget_all();
+    g_error_notes.clear();
+    g_dead_windows.clear();
     msg_print("*** The connection to the display is lost");
 }
 
@@ -251,11 +266,129 @@ void gui_main_loop()
     }
 }
 
+namespace {
+
+void on_pending_destroyed(Widget w, XtPointer, XtPointer);
+
+std::vector<PendingTakeDown>::iterator pending_entry(Widget w)
+{
+    auto& list = g_session.pending;
+    return std::find_if(list.begin(), list.end(), [w](const PendingTakeDown& p) { return p.widget == w; });
+}
+
+// Off the screen without touching its windows, which a callback of it on
+// the stack may still use.
+void hide(Widget w)
+{
+    if (!XtIsRealized(w)) return;
+    if (!XtIsShell(w)) {
+        XtUnmapWidget(w);
+        return;
+    }
+    XtPopdown(w);
+    if (XtIsWMShell(w)) XWithdrawWindow(XtDisplay(w), XtWindow(w), XScreenNumberOfScreen(XtScreen(w)));
+    else XtUnmapWidget(w);
+}
+
+void put_off(Widget w, bool destroy)
+{
+    auto it = pending_entry(w);
+    if (it != g_session.pending.end()) {
+        it->destroy = it->destroy || destroy;
+    } else {
+        g_session.pending.push_back({w, destroy});
+        // Taken down some other way meanwhile: nothing is left to do.
+        XtAddCallback(w, XtNdestroyCallback, on_pending_destroyed, nullptr);
+    }
+    hide(w);
+}
+
+void on_pending_destroyed(Widget w, XtPointer, XtPointer)
+{
+    auto it = pending_entry(w);
+    if (it != g_session.pending.end()) g_session.pending.erase(it);
+}
+
+void take_down_pending()
+{
+    while (!g_session.pending.empty()) {
+        PendingTakeDown p = g_session.pending.front();
+        g_session.pending.erase(g_session.pending.begin());
+        XtRemoveCallback(p.widget, XtNdestroyCallback, on_pending_destroyed, nullptr);
+        if (p.destroy) XtDestroyWidget(p.widget);
+        else if (XtIsRealized(p.widget)) XtUnrealizeWidget(p.widget);
+    }
+}
+
+// Brackets every local event loop; the outermost one's end takes down
+// what was put off meanwhile.
+void enter_loop() { g_session.wait_depth += 1; }
+void leave_loop()
+{
+    if (--g_session.wait_depth == 0) take_down_pending();
+}
+
+} // namespace
+
+void gui_destroy_widget(Widget w)
+{
+    if (!w) return;
+    if (g_session.wait_depth > 0) put_off(w, true);
+    else XtDestroyWidget(w);
+}
+
+void gui_unrealise_shell(Widget shell)
+{
+    if (!shell) return;
+    if (g_session.wait_depth > 0) put_off(shell, false);
+    else if (XtIsRealized(shell)) XtUnrealizeWidget(shell);
+}
+
+void gui_keep_shell(Widget shell)
+{
+    auto it = pending_entry(shell);
+    if (it == g_session.pending.end() || it->destroy) return;
+    XtRemoveCallback(shell, XtNdestroyCallback, on_pending_destroyed, nullptr);
+    g_session.pending.erase(it);
+}
+
+unsigned long gui_request_mark() { return g_gui.active ? NextRequest(g_session.display) : 0; }
+
+bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors)
+{
+    if (!g_gui.active) return false;
+    Display* d = g_session.display;
+    // A round trip only when a request since the mark may still be unanswered.
+    if (NextRequest(d) > mark && LastKnownRequestProcessed(d) + 1 < NextRequest(d)) XSync(d, False);
+    bool any = false;
+    for (const XErrorNote& n : g_error_notes) {
+        if (n.serial < mark) continue;
+        any = true;
+        if (errors) errors->push_back(n);
+    }
+    g_error_notes.clear();
+    return any;
+}
+
+void gui_note_dead_window(Window w)
+{
+    if (w && std::find(g_dead_windows.begin(), g_dead_windows.end(), w) == g_dead_windows.end())
+        g_dead_windows.push_back(w);
+}
+
+std::string gui_error_text(int code)
+{
+    char text[128] = "";
+    if (g_gui.active) XGetErrorText(g_session.display, code, text, sizeof text);
+    return text;
+}
+
 bool gui_wait_until(bool (*done)(void*), void* data)
 {
     if (!g_gui.active) return false;
     int saved = g_gate.busy;
     g_gate.busy = 1;
+    enter_loop();
     bool ok = true;
     XtIntervalId tick = 0;
     while (!done(data)) {
@@ -267,6 +400,7 @@ bool gui_wait_until(bool (*done)(void*), void* data)
         XtAppProcessEvent(g_session.app_context, XtIMAll);
     }
     if (tick) XtRemoveTimeOut(tick);
+    leave_loop();
     g_gate.busy = saved;
     return ok;
 }
@@ -274,7 +408,9 @@ bool gui_wait_until(bool (*done)(void*), void* data)
 void gui_take_pending_events()
 {
     if (!g_gui.active) return;
+    enter_loop();
     while (XtAppPending(g_session.app_context)) XtAppProcessEvent(g_session.app_context, XtIMAll);
+    leave_loop();
 }
 
 namespace {

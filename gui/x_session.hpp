@@ -7,9 +7,17 @@
 #include <X11/Intrinsic.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/colour_table.hpp"
 #include "gui/pixels.hpp"
+
+// A shell taken down while a local event loop waits: hidden at once,
+// unrealised or destroyed once the outermost loop has ended.
+struct PendingTakeDown {
+    Widget widget;
+    bool destroy;   // else unrealise
+};
 
 struct GuiSession {
     Widget toplevel = nullptr;        // the title-bar shell, parent of every popup
@@ -20,6 +28,8 @@ struct GuiSession {
     int toplevel_realised = 0;
     XtInputId stdin_id = 0;
     bool stdin_ended = false;         // end of input seen, the run ends when nothing waits
+    int wait_depth = 0;               // local event loops on the stack
+    std::vector<PendingTakeDown> pending;
 };
 extern GuiSession g_session;
 
@@ -56,6 +66,34 @@ extern DisplayContext g_disp;
 bool gui_wait_until(bool (*done)(void*), void* data);
 // Gives pending events (exposes, input) a turn without waiting.
 void gui_take_pending_events();
+// Takes a shell (or the title bar) down. A local event loop runs inside a
+// callback, which may belong to that very shell: while one waits, the
+// widget is only hidden, and goes when the outermost loop has ended,
+// where the toolkit itself puts a destruction off until the callback that
+// started the loop has returned.
+void gui_destroy_widget(Widget w);
+void gui_unrealise_shell(Widget shell);
+// A shell shown again before its put-off unrealising happened keeps its windows.
+void gui_keep_shell(Widget shell);
+
+// Once the display is up, a protocol error ends nothing: it is noted, and
+// the drawing that caused it looks. An error noted by the server.
+struct XErrorNote {
+    unsigned long serial;
+    XID resource;
+    int code;
+};
+// The serial of the next request: errors from here on belong to the caller.
+unsigned long gui_request_mark();
+// Waits for the server to answer every request so far and hands over the
+// errors of the requests from mark on (older ones are dropped); false when
+// there were none.
+bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors);
+// A window destroyed behind the program's back: the errors that naming it
+// still gives are expected and dropped.
+void gui_note_dead_window(Window w);
+// The server's text for an error code.
+std::string gui_error_text(int code);
 
 void disp_init_display();
 // Builds the colour table and recolours the cursors (mode 1 at start-up).

@@ -441,7 +441,7 @@ void box_zoom_close()
     if (t.gc) XFreeGC(d, t.gc);
     if (t.xor_gc) XFreeGC(d, t.xor_gc);
     if (t.pixmap) XFreePixmap(d, t.pixmap);
-    XtDestroyWidget(g_box.shell);
+    gui_destroy_widget(g_box.shell);
     g_box = ZoomBox{};
     XFlush(d);
 }

@@ -153,17 +153,22 @@ int execute_command(std::string_view text)
         if (is_blank(g_input.line)) {
             // The line is used up: end at the terminal, or read the macro's next line.
             if (g_input.level == LEVEL_TERMINAL) {
+                int drawn = ST_OK;
                 if (g_windows.refresh) {
+                    const unsigned long mark = gui_drawing_mark();
                     disp_refresh_all();
                     g_windows.refresh = 0;
+                    drawn = gui_drawing_status(mark);
                 }
                 if (timed && g_input.timer) sys_timer_report();
                 if (g_gui.config_graph) box_zoom_reset_readout();
-                return finish(ST_OK);
+                return finish(drawn);
             }
             if (g_windows.refresh && g_input.refmacro) {
+                const unsigned long mark = gui_drawing_mark();
                 disp_refresh_all();
                 g_windows.refresh = 0;
+                if (gui_drawing_status(mark) != ST_OK) return finish(unwind(ST_ERROR));
             }
             int st = input_read_line(0);
             if (st == ST_OK) continue;
@@ -190,7 +195,10 @@ int execute_command(std::string_view text)
             } else if (first == '@') {
                 status = call_macro_at(word);
             } else if (CommandFn run = interp_find_command(g_interp.keyword)) {
+                // An X error in what it drew fails the command.
+                const unsigned long mark = gui_drawing_mark();
                 status = run();
+                if (status == ST_OK) status = gui_drawing_status(mark);
             } else {
                 status = call_macro(word);
             }

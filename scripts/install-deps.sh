@@ -8,7 +8,7 @@ packages=(
   libgdbm-compat-dev libgdbm-dev
   liblapacke-dev liblapack-dev libopenblas-dev
   libgtest-dev libbenchmark-dev libfftw3-dev
-  xvfb xauth x11-apps x11-utils xdotool imagemagick ghostscript
+  xvfb xauth x11-apps x11-utils xdotool imagemagick ghostscript valgrind
   clang-14 libclang-rt-14-dev
 )
 missing=()
