@@ -28,6 +28,13 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
                             the same HOME; the output and the exit status
                             are checked after each run, files after the last
                             (an input or output of run N also asks for N runs)
+  === examples SRC          the example command lines of a help file or of
+                            the README (SRC relative to the source tree),
+                            run where the input says: a line ">>> N" of the
+                            input stands for the next N of them (">>>" for
+                            one), ">>> skip N" leaves N out (a display step
+                            in a run without a display); every example must
+                            be run or skipped, so a case follows its text
   === disk DIR SIZE         a small file system (tmpfs of SIZE, e.g. 16k)
                             mounted at DIR in HOME ("." for HOME itself)
                             before the files are placed, so that writes
@@ -57,7 +64,7 @@ import tempfile
 
 PROMPT = "Orvu>"
 KINDS = {"input", "output", "file", "datafile", "copy", "datacopy", "expect-file", "expect-absent", "exit",
-         "options", "program", "args", "env", "timeout", "runs", "disk"}
+         "options", "program", "args", "env", "timeout", "runs", "disk", "examples"}
 SKIPPED = 77
 
 
@@ -76,6 +83,66 @@ def parse(path):
         while s["lines"] and s["lines"][-1] == "":
             s["lines"].pop()
     return sections
+
+
+def example_lines(srcdir, rel):
+    """The example command lines of a text, in its order. In the README:
+    the lines "    Orvu> command   comment" of its code blocks. In a help
+    file (after its title line): the text after ": " up to the end of a
+    line, or a whole line indented past the steps (by 4 or more) after
+    one that ends in ":", when it starts with a command (a word with a
+    help file) or a macro (a word ending in .g)."""
+    with open(os.path.join(srcdir, rel), encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    helpdir = os.path.join(srcdir, "share", "help")
+
+    def command(text):
+        words = text.split()
+        if not words:
+            return False
+        w = words[0]
+        return w.endswith(".g") or (re.fullmatch(r"[A-Z][A-Z0-9_>?-]*", w) is not None
+                                    and os.path.isfile(os.path.join(helpdir, w.lower() + ".hlp")))
+
+    out = []
+    if rel.endswith(".md"):
+        for l in lines:
+            m = re.match(r" {4}Orvu> (.*)", l)
+            if m:
+                out.append(re.split(r" {2,}", m.group(1).strip())[0])
+        return out
+    prev = ""
+    for l in lines[1:]:
+        text = l.rstrip()
+        if prev.endswith(":") and text.startswith("    ") and command(text.strip()):
+            out.append(text.strip())
+        else:
+            for m in re.finditer(r": ", text):
+                if command(text[m.end():]):
+                    out.append(text[m.end():].strip())
+                    break
+        prev = text
+    return out
+
+
+def with_examples(lines, examples, src):
+    """The input with each ">>>" line replaced by the examples it stands
+    for; raises ValueError when they do not come out even."""
+    out, i = [], 0
+    for l in lines:
+        m = re.fullmatch(r">>>(?: (skip) )? ?(\d*)", l.strip())
+        if not m:
+            out.append(l)
+            continue
+        n = int(m.group(2) or 1)
+        if i + n > len(examples):
+            raise ValueError(f"the input asks for more examples than {src} gives ({len(examples)})")
+        if not m.group(1):
+            out.extend(examples[i:i + n])
+        i += n
+    if i != len(examples):
+        raise ValueError(f"examples of {src} not run: " + " | ".join(examples[i:]))
+    return out
 
 
 def norm(text):
@@ -187,6 +254,16 @@ def main():
         if s["kind"] == "options":
             opts.update(s["args"])
     binary = "binary" in opts
+    examples = [s["args"][0] for s in sections if s["kind"] == "examples"]
+    if examples:
+        ex = [l for src in examples for l in example_lines(a.srcdir, src)]
+        try:
+            for s in sections:
+                if s["kind"] == "input":
+                    s["lines"] = with_examples(s["lines"], ex, " ".join(examples))
+        except ValueError as e:
+            print(e)
+            return 1
 
     def content(s):
         text = "\n".join(s["lines"])
