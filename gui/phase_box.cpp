@@ -177,14 +177,21 @@ void box_phase_end_ok()
     disp_set_cursor(b.slot, 0);
 }
 
-void box_phase_end_cancel()
+void box_phase_undo()
 {
     PhaseBoxState& b = g_phase_box;
-    term_write(" no phase correction \n");
+    if (g_phase_box_state != -1 || !b.data) return;
     b.ph0 = b.ph1 = 0.0f;
     result_ph0() = 0.0f;
     result_ph1() = 0.0f;
     box_phase_apply(b.data, b.pivot, b.slot, b.ph0, b.ph1, 1);
+}
+
+void box_phase_end_cancel()
+{
+    PhaseBoxState& b = g_phase_box;
+    term_write(" no phase correction \n");
+    box_phase_undo();
     g_phase_box_state = 1;
     disp_set_cursor(b.slot, 0);
 }
@@ -217,9 +224,11 @@ void box_phase_open(float* data, int slot, float& ph0, float& ph1)
     box_phase_pivot(1);
     box_phase_apply(data, b.pivot, slot, b.ph0, b.ph1, 0);
     g_phase_box_state = -1;
-    // Control-C leaves the box as a close does: the last preview stays.
+    // Control-C ends the box without OK: the data and the angles go back
+    // as with Cancel, and the interpreter reports the interruption.
     if (!gui_wait_until(box_ended, nullptr) && g_phase_box_state != 1) {
         box_phase_destroy_shell();
+        box_phase_undo();
         box_phase_end_close();
     }
     g_phase_box_state = 0;

@@ -58,6 +58,9 @@ void box_phase_step(int order, float step);
 void box_phase_end_ok();
 void box_phase_end_cancel();
 void box_phase_end_close();
+// While the box runs: the saved data back and the angles and results 0,
+// as Cancel leaves them. No call to X: a lost display ends the box so too.
+void box_phase_undo();
 
 // Runs the box until it is ended. Without a display the results become 0.
 void box_phase_open(float* data, int slot, float& ph0, float& ph1);

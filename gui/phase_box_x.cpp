@@ -99,6 +99,8 @@ void* box_phase_create_shell()
 
 void box_phase_forget()
 {
+    // A box the lost display ended never had its OK.
+    box_phase_undo();
     g_phase_box = PhaseBoxState{};
     g_phase_box_state = 0;
     g_pivot_drawing = 0;
