@@ -111,6 +111,9 @@ int finish(int status)
         g_journal.printed = 0;
         if (g_gui.config_graph) input_show_prompt(0);
     }
+    // The run ends on quit: a display lost meanwhile must not take the
+    // quit, and the answer about the journal, away.
+    if (status == ST_QUIT) return status;
     disp_set_cursor_all(0);
     if (g_gui.config_graph) gui_busy_cursor_off();
     return status;
