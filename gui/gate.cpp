@@ -4,7 +4,11 @@
 #include <string>
 
 #include "gui/gui.hpp"
+#include "lang/input.hpp"
+#include "lang/interrupt.hpp"
+#include "lang/msg.hpp"
 #include "lang/status.hpp"
+#include "lang/system.hpp"
 
 GuiFlags g_gui;
 DisplayWindows g_windows;
@@ -19,9 +23,26 @@ void gui_run_command(std::string_view text)
         return;
     }
     std::string line(text.substr(0, std::min<size_t>(text.size(), GATE_TEXT_MAX)));
+    // Refused, never run cut: as at the terminal the run notes the failure
+    // and an empty line runs in its place. Blanks past the end do not count.
+    if (gate_text_too_long(text)) {
+        msg_error(INPUT_LINE_TOO_LONG);
+        sys_note_failure();
+        line.clear();
+    }
     if (!g_gate.hooks.execute) return;
+    // A Control-C pressed while nothing ran belongs to no command, as at
+    // the terminal's prompt.
+    g_interrupt = 0;
     int status = g_gate.hooks.execute(line);
     if (status == ST_QUIT && g_gate.hooks.quit) g_gate.hooks.quit();
+}
+
+bool gate_text_too_long(std::string_view text)
+{
+    for (size_t i = GATE_TEXT_MAX; i < text.size(); ++i)
+        if (text[i] != ' ' && text[i] != '\r') return true;
+    return false;
 }
 
 void BoxLists::add_box(void* shell, int& x, int& y)
@@ -44,7 +65,11 @@ void BoxLists::unrealise(void* shell)
 {
     auto it = std::find(realised.begin(), realised.end(), shell);
     if (it != realised.end()) realised.erase(it);
-    placement -= 1;
+    // Each box gives its place back once, however often it is closed; the
+    // count never goes below the first place.
+    if (std::find(released.begin(), released.end(), shell) != released.end()) return;
+    released.push_back(shell);
+    if (placement > 0) placement -= 1;
 }
 
 bool BoxLists::add_form(void* shell)
@@ -64,6 +89,7 @@ void BoxLists::clear_boxes()
 {
     shells.clear();
     realised.clear();
+    released.clear();
     placement = 0;
 }
 

@@ -17,6 +17,9 @@ struct GateHooks {
     void (*quit)() = nullptr;                          // the quit status came back
 };
 
+// A text the gate refuses: something other than blanks past GATE_TEXT_MAX.
+bool gate_text_too_long(std::string_view text);
+
 struct GuiGate {
     int busy = 0;   // a local event loop waits for the user
     GateHooks hooks;
@@ -29,6 +32,7 @@ struct BoxLists {
     std::vector<void*> shells;
     std::vector<void*> realised;
     std::vector<void*> forms;
+    std::vector<void*> released;   // boxes whose close has given their place back
     int placement = 0;
 
     bool full() const { return (int)shells.size() >= BUTTON_BOX_MAX; }
@@ -36,8 +40,8 @@ struct BoxLists {
     void add_box(void* shell, int& x, int& y);
     // A title button pressed: false when the list is full and the box is not on it.
     bool realise(void* shell);
-    // The window manager closed a box: off the list, and the counter goes
-    // down whether or not the box was on it.
+    // The window manager closed a box: off the list; the counter goes down
+    // at the first close of each box only, and never below 0.
     void unrealise(void* shell);
     bool add_form(void* shell);
     void remove_form(void* shell);

@@ -34,8 +34,9 @@ int gui_open_session();
 // to X, the loss is reported, and the result is false: the run goes on as
 // one without a display.
 bool gui_watch_connection(void (*run)());
-// The gate: hands one command text (cut to 256 characters) to the
-// interpreter, or rings the bell while a local event loop waits.
+// The gate: hands one command text to the interpreter, or rings the bell
+// while a local event loop waits. A text longer than 256 characters is
+// refused as at the terminal; a Control-C from before the command is dropped.
 void gui_run_command(std::string_view text);
 void gui_busy_cursor_on();
 void gui_busy_cursor_off();

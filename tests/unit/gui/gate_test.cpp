@@ -38,11 +38,15 @@ TEST_F(Gate, RunsCutsAndQuits)
     gui_run_command("print a");
     std::string exact(256, 'x'), longer(300, 'y');
     gui_run_command(exact);
+    // Refused, never run cut: an empty line runs instead, as at the
+    // terminal. Blanks past the end are no part of the text.
     gui_run_command(longer);
-    ASSERT_EQ(g_ran.size(), 3u);
+    gui_run_command(std::string(256, 'z') + "   \r");
+    ASSERT_EQ(g_ran.size(), 4u);
     EXPECT_EQ(g_ran[0], "print a");
     EXPECT_EQ(g_ran[1], exact);
-    EXPECT_EQ(g_ran[2], std::string(256, 'y'));
+    EXPECT_EQ(g_ran[2], "");
+    EXPECT_EQ(g_ran[3], std::string(256, 'z'));
     EXPECT_EQ(g_quits, 0);
     // An error status is the interpreter's business; only quit ends the run.
     g_status = ST_ERROR;
@@ -85,11 +89,24 @@ TEST(BoxLists, PlacementCounter)
     int d = 3;
     b.add_box(&d, x, y);
     EXPECT_EQ(x, 51);
-    // A close of a box not on screen still counts down, below zero too.
-    b.clear_boxes();
+    // Each box gives its place back once: shown and closed again, the
+    // first box leaves the count as it is.
+    b.realise(&a);
     b.unrealise(&a);
+    b.unrealise(&a);
+    int e = 4;
+    b.add_box(&e, x, y);
+    EXPECT_EQ(x, 101);
+    // The count never goes below the first place.
+    b.clear_boxes();
     b.add_box(&a, x, y);
-    EXPECT_EQ(x, -49);
+    for (int i = 0; i < 4; ++i) {
+        b.realise(&a);
+        b.unrealise(&a);
+    }
+    b.unrealise(&c);
+    b.add_box(&c, x, y);
+    EXPECT_EQ(x, 1);
     b.clear_boxes();
     b.add_box(&a, x, y);
     EXPECT_EQ(x, 1);
