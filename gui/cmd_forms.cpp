@@ -24,6 +24,14 @@ int read_text(const char* prompt, std::string& value)
     return param_get_string(value);
 }
 
+// A form whose fields failed is never shown: it goes at once, with its
+// place among the open forms, and a dialog's variables are as they were.
+int discard(FormBox* form)
+{
+    form_discard(*form);
+    return ST_ERROR;
+}
+
 // The fields up to the closing "*"; choices_prompt differs between the
 // two commands.
 int read_fields(FormBox* form, const char* choices_prompt)
@@ -66,7 +74,7 @@ int cmd_formbox()
     if (read_text("Enter General Command of Form", command) != ST_OK) return interp_fail(kReadError);
     FormBox* form = box_form_create(trim_right(title), trim_right(command), FORMBOX_FLAGS);
     if (!form) return interp_fail(kWidgetError);
-    if (read_fields(form, "Enter States of Variables \",,\"") != ST_OK) return ST_ERROR;
+    if (read_fields(form, "Enter States of Variables \",,\"") != ST_OK) return discard(form);
     if (box_form_show(form) != 0) return interp_fail(kWidgetError);
     return ST_OK;
 }
@@ -78,7 +86,7 @@ int cmd_dialogbox()
     if (read_text("Enter title for Dialog box", title) != ST_OK) return interp_fail(kReadError);
     FormBox* form = box_form_create(trim_right(title), "", DIALOGBOX_FLAGS);
     if (!form) return interp_fail(kWidgetError);
-    if (read_fields(form, "Enter states of variables \",,\"") != ST_OK) return ST_ERROR;
+    if (read_fields(form, "Enter states of variables \",,\"") != ST_OK) return discard(form);
     switch (box_form_show(form)) {
     case 0: return ST_OK;
     case 2: return ST_OK;   // Control-C: the interpreter reports it

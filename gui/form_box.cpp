@@ -8,6 +8,7 @@
 #include "gui/gui.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
+#include "lang/status.hpp"
 #include "lang/vars.hpp"
 
 FormHooks g_form_hooks;
@@ -38,11 +39,37 @@ int take_context()
     }
 }
 
+// Before a modal form first binds a variable: whether it exists and what it holds.
+void save_variable(FormBox& f, const std::string& name, int context)
+{
+    for (const FormSavedVar& v : f.saved)
+        if (v.name == name && v.context == context) return;
+    FormSavedVar v;
+    v.name = name;
+    v.context = context;
+    v.existed = var_probe(name, context) == ST_OK;
+    if (v.existed && var_get(name, context, v.value) != ST_OK) v.existed = false;
+    f.saved.push_back(std::move(v));
+}
+
+// Last bound first, so a name bound twice ends as it was before both.
+void restore_variables(FormBox& f)
+{
+    for (auto it = f.saved.rbegin(); it != f.saved.rend(); ++it) {
+        if (it->existed) var_set(it->name, it->context, it->value);
+        else if (var_probe(it->name, it->context) == ST_OK) var_unset(it->name, it->context);
+    }
+    f.saved.clear();
+}
+
 // The form goes: widgets down, its own variables dropped, off the list.
+// A modal form that did not end with "ok" leaves its caller's variables
+// as they were before it.
 void close_form(FormBox& f, int result)
 {
     if (f.closed) return;
     f.closed = true;
+    if (f.modal && result != 1) restore_variables(f);
     var_drop_context(f.context);
     form_loop_result = result;
     g_boxes.remove_form(f.shell);
@@ -185,6 +212,7 @@ int form_plan_field(FormBox& form, std::string_view variable, std::string_view t
     // leaves them to its caller.
     const int context = form.modal ? gui_get_var_context() : form.context;
     const std::string name = cut("$" + std::string(variable), FORM_NAME_MAX);
+    if (form.modal && !form.keep) save_variable(form, name, context);
     plan.shown = std::string(default_value);
     if (!form.keep) box_form_init_value(name, plan.shown, context);
 
@@ -249,4 +277,11 @@ void box_form_press(FormBox& f, FormButton button)
         close_form(f, f.modal ? -1 : form_loop_result);
         return;
     }
+}
+
+void form_discard(FormBox& f)
+{
+    const int waiting = form_loop_result;
+    close_form(f, f.modal ? -1 : waiting);
+    form_loop_result = waiting;
 }

@@ -66,6 +66,15 @@ struct FormField {
     void store(std::string_view v);
 };
 
+// A variable a modal form binds, as it was before the form: put back when
+// the form ends without "ok".
+struct FormSavedVar {
+    std::string name;   // with its "$"
+    int context = 0;
+    bool existed = false;
+    std::string value;
+};
+
 struct FormBox {
     void* shell = nullptr;   // the widgets' handle; forms are listed by it
     std::string title;
@@ -75,6 +84,7 @@ struct FormBox {
     int context = 0;         // where a non-modal form's variables live
     std::vector<std::unique_ptr<FormField>> fields;
     std::vector<std::unique_ptr<FormField>> choices;
+    std::vector<FormSavedVar> saved;   // modal forms only
     bool running = false;          // its command is running
     bool close_requested = false;  // the window manager closed it meanwhile
     bool closed = false;           // taken down; the record waits to be freed
@@ -120,8 +130,12 @@ int form_plan_field(FormBox& form, std::string_view variable, std::string_view t
                     std::string_view default_value, FieldPlan& plan);
 
 enum class FormButton { ok, apply, cancel, close };
-// A button of the form, or the window manager's close.
+// A button of the form, or the window manager's close. A modal form that
+// ends without "ok" puts its variables back as they were.
 void box_form_press(FormBox& form, FormButton button);
+// A form its command could not make whole: it goes as if cancelled and
+// frees its place among the open forms.
+void form_discard(FormBox& form);
 
 // --- The widgets (form_widgets.cpp); every one needs an open display ---
 // A form shell titled title, not yet shown; null when it cannot be made.
