@@ -88,11 +88,11 @@ void zoom_apply_fraction(ZoomState& z, const ZoomSizes& s, int flag, float y_low
             low = low + (int)((float)w * x_low);
         }
         fit_axis(low, high, size, s.itype_1d == 1);
-        // As in 2D: a band of fewer than 3 points keeps the previous window.
-        if (!too_narrow(low, high)) {
-            z.zoom_1d[0] = low;
-            z.zoom_1d[1] = high;
-        }
+        // A band of fewer than 3 points leaves the zoom as it was, on or
+        // off: the remembered window may be stale or beyond the data.
+        if (too_narrow(low, high)) return;
+        z.zoom_1d[0] = low;
+        z.zoom_1d[1] = high;
     } else if (s.dim == 2) {
         int f2lo = z.zoom_2d[0], f1lo = z.zoom_2d[1], f2hi = z.zoom_2d[2], f1hi = z.zoom_2d[3];
         if (z.zoom == 0) {
@@ -109,12 +109,11 @@ void zoom_apply_fraction(ZoomState& z, const ZoomSizes& s, int flag, float y_low
         }
         fit_axis(f2lo, f2hi, s.si2_2d, f2_complex(s.itype_2d));
         fit_axis(f1lo, f1hi, s.si1_2d, f1_complex(s.itype_2d));
-        if (!too_narrow(f2lo, f2hi) && !too_narrow(f1lo, f1hi)) {
-            z.zoom_2d[0] = f2lo;
-            z.zoom_2d[1] = f1lo;
-            z.zoom_2d[2] = f2hi;
-            z.zoom_2d[3] = f1hi;
-        }
+        if (too_narrow(f2lo, f2hi) || too_narrow(f1lo, f1hi)) return;
+        z.zoom_2d[0] = f2lo;
+        z.zoom_2d[1] = f1lo;
+        z.zoom_2d[2] = f2hi;
+        z.zoom_2d[3] = f1hi;
     }
     z.zoom = flag;
 }

@@ -25,8 +25,8 @@ struct ZoomSizes {
 // --- Pure arithmetic ---
 // Window from fractions of the displayed window (x from the left, y from
 // the bottom, 0..1). A result narrower than 3 points on an axis, or turned
-// upside down, leaves the previous window; the window never leaves the
-// data. Then zoom := flag (also in other dimensions).
+// upside down, leaves the zoom as it was (window and mark); the window
+// never leaves the data. Otherwise zoom := flag (also in other dimensions).
 void zoom_apply_fraction(ZoomState& z, const ZoomSizes& s, int flag, float y_low, float x_low, float y_high,
                          float x_high);
 // Shift by a third of the width, only when zoomed: 1D 3 right, 4 left;

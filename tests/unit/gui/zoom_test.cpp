@@ -36,6 +36,17 @@ ZoomState zoomed_1d(int low, int high)
     return z;
 }
 
+ZoomState zoomed_2d(int f2lo, int f1lo, int f2hi, int f1hi)
+{
+    ZoomState z;
+    z.zoom = 1;
+    z.zoom_2d[0] = f2lo;
+    z.zoom_2d[1] = f1lo;
+    z.zoom_2d[2] = f2hi;
+    z.zoom_2d[3] = f1hi;
+    return z;
+}
+
 using Window1d = std::array<int, 2>;
 using Window2d = std::array<int, 4>;   // F2 low, F1 low, F2 high, F1 high
 
@@ -65,7 +76,6 @@ TEST(ZoomFraction, OneDimension)
         {"one point wide", zoomed_1d(101, 200), 1024, 0, 0.5f, 0.51f, {101, 200}},
         // Parity would turn 5..5 into 5..4: the previous window stays.
         {"complex, upside down after parity", zoomed_1d(1, 8), 1024, 1, 0.5f, 0.55f, {1, 8}},
-        {"band of zero width", ZoomState{}, 1024, 0, 0.3f, 0.3f, {1, 4}},
     };
     for (const auto& c : cases) {
         ZoomState z = c.start;
@@ -76,6 +86,36 @@ TEST(ZoomFraction, OneDimension)
     }
 }
 
+// Unzoomed, a band too narrow leaves the zoom off: the remembered window
+// may be a stale one, beyond the data after a smaller CHSIZE.
+TEST(ZoomFraction, NarrowBandLeavesZoomOff)
+{
+    struct Case {
+        const char* what;
+        ZoomSizes sizes;
+        ZoomState start;
+        float y_low, x_low, y_high, x_high;
+    };
+    ZoomState stale_1d = zoomed_1d(257, 596);
+    stale_1d.zoom = 0;
+    ZoomState stale_2d = zoomed_2d(101, 11, 200, 110);
+    stale_2d.zoom = 0;
+    const Case cases[] = {
+        {"1D, zero width", sizes_1d(1024), ZoomState{}, 0.0f, 0.3f, 1.0f, 0.3f},
+        {"1D, stale window past the data", sizes_1d(100), stale_1d, 0.0f, 0.5f, 1.0f, 0.51f},
+        {"1D complex, one pair", sizes_1d(1024, 1), stale_1d, 0.0f, 0.5f, 1.0f, 0.502f},
+        {"2D, narrow in F2", sizes_2d(256, 256), stale_2d, 0.1f, 0.5f, 0.9f, 0.505f},
+        {"2D, narrow in F1", sizes_2d(256, 256), stale_2d, 0.5f, 0.1f, 0.505f, 0.9f},
+    };
+    for (const auto& c : cases) {
+        ZoomState z = c.start;
+        zoom_apply_fraction(z, c.sizes, 1, c.y_low, c.x_low, c.y_high, c.x_high);
+        EXPECT_EQ(z.zoom, 0) << c.what;
+        EXPECT_EQ(w1(z), w1(c.start)) << c.what;
+        EXPECT_EQ(w2(z), w2(c.start)) << c.what;
+    }
+}
+
 struct Fraction2dCase {
     const char* what;
     ZoomState start;
@@ -83,17 +123,6 @@ struct Fraction2dCase {
     float y_low, x_low, y_high, x_high;
     Window2d expect;
 };
-
-ZoomState zoomed_2d(int f2lo, int f1lo, int f2hi, int f1hi)
-{
-    ZoomState z;
-    z.zoom = 1;
-    z.zoom_2d[0] = f2lo;
-    z.zoom_2d[1] = f1lo;
-    z.zoom_2d[2] = f2hi;
-    z.zoom_2d[3] = f1hi;
-    return z;
-}
 
 TEST(ZoomFraction, TwoDimensions)
 {
