@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""GUI tests of what Control-C, Cancel and a lost display leave behind,
+and of the zoom, forms, boxes and lines that must not go wrong, on the
+harness of gui_tests.py (its own Xvfb server, xprobe, xdotool, the proxy
+display that cuts the connection).
+
+  cancel_tests.py --bindir DIR --srcdir DIR TEST
+"""
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gui_tests as g  # noqa: E402
+from gui_tests import check, xdo, box_widget, poll_values  # noqa: E402
+from phase_3d_tests import open_phase_box, step, cancel  # noqa: E402
+from form_tests import button_row, text_fields, retype  # noqa: E402
+
+# One real point of 1 at complex point 101 of 500, the rest 0.
+PHASE_DATA = ("DIM 1", "CHSIZE 1000", "ZERO", "SETVAL 201 1", "ITYPE 1", "DISP1D 1")
+# The data and the angles as they were before PH.
+AS_BEFORE = "PRINT ($VAL[201] == 1 & $VAL[202] == 0 & $PH0 == 0 & $PH1 == 0)"
+
+
+def phase_box_stepped(s):
+    for line in PHASE_DATA + ("PRINT ready",):
+        s.send(line)
+    s.wait_output(" ready")
+    box = open_phase_box(s)
+    step(s, box, 0, 90)
+    step(s, box, 0, 90)
+    step(s, box, 1, 10)
+    # The steps have been taken once the preview moved the point.
+    time.sleep(0.3)
+    return box
+
+
+def test_phase_interrupt(s):
+    """PH ended by Control-C after a few steps fails with "Aborted by
+    user" and leaves the data and $PH0, $PH1 as Cancel does."""
+    box = phase_box_stepped(s)
+    s.mark = len(s.output())
+    s.proc.send_signal(signal.SIGINT)
+    s.wait_gone("Phase Box")
+    s.wait_output("Aborted by user")
+    s.wait_output("Orvu>")
+    s.send(AS_BEFORE)
+    s.wait_output(" 1\n")
+    # Cancel leaves the same, for comparison.
+    box = open_phase_box(s)
+    step(s, box, 0, 90)
+    cancel(s, box)
+    s.wait_gone("Phase Box")
+    s.send(AS_BEFORE)
+    s.wait_output(" 1\n")
+
+
+def test_phase_lost(s):
+    """The display lost while the Phase Box runs: PH fails, and the data
+    and $PH0, $PH1 are as before PH, not as last previewed."""
+    phase_box_stepped(s)
+    s.mark = len(s.output())
+    s.proxy.cut()
+    s.wait_output(" No graphic possible !")
+    s.wait_output("Orvu>")
+    out = s.since_mark()
+    check("*** Error in processing command : PH" in out, "PH did not fail:\n" + out)
+    s.send(AS_BEFORE)
+    s.wait_output(" 1\n")
+
+
+def test_exit_lost(s):
+    """EXIT asks about the journal with the display up; the display goes
+    while it waits: the answer typed after the loss answers the question
+    (the journal is kept on "y") and the run ends."""
+    s.send("PRINT $CONFIG_GRAPH")
+    s.wait_output(" 1\n")
+    s.send("EXIT")
+    s.wait_output("Do you want to keep the LOG file? (y/n)")
+    s.wait_read()
+    s.proxy.cut()
+    # Let the loss reach the program before the answer does.
+    time.sleep(0.5)
+    s.send("y")
+    try:
+        status = s.proc.wait(timeout=5)
+    except g.subprocess.TimeoutExpired:
+        # The answer went elsewhere: the end of input ends the run.
+        s.proc.stdin.close()
+        status = s.proc.wait(timeout=g.WAIT)
+        check(False, "the run went on after \"y\":\n" + s.output())
+    check(status == 0, "exit status %s at EXIT" % status)
+    check(os.path.exists(os.path.join(s.home, "orvu.log")), "the journal was deleted after \"y\"")
+
+
+def test_idle_interrupt(s):
+    """A Control-C pressed while nothing runs belongs to no command: the
+    next typed line runs, and an ALERT waits for its ok."""
+    s.send("PRINT $CONFIG_GRAPH")
+    s.wait_output(" 1\n")
+    s.proc.send_signal(signal.SIGINT)
+    time.sleep(0.3)
+    s.send("PRINT after")
+    s.wait_output(" after")
+    s.wait_output("Orvu>")
+    check("Aborted by user" not in s.since_mark(), "a typed line took the idle Control-C:\n" + s.since_mark())
+    s.proc.send_signal(signal.SIGINT)
+    time.sleep(0.3)
+    s.send("ALERT hello")
+    alert = s.wait_window("Alert")
+    s.send("PRINT dropped")
+    s.wait_read()
+    time.sleep(0.5)
+    check(s.find("Alert"), "the ALERT gave up its wait")
+    g.click_ok(s, alert)
+    s.wait_gone("Alert")
+    s.send("PRINT done")
+    s.wait_output(" done")
+    out = s.output()
+    check("Aborted by user" not in out, "a command took the idle Control-C:\n" + out)
+    check(" dropped" not in out, "a line typed while the ALERT waited ran:\n" + out)
+
+
+def test_dialog_cancel_restores(s):
+    """A DIALOGBOX cancelled, closed or ended by Control-C leaves every
+    variable it binds as it was: a typed value is not kept, an enum's
+    variable reset to the first choice gets its text back, a variable the
+    dialog made is gone. "ok" keeps the values."""
+    s.send("SET n = 5 SET k = zz")
+    probe = "PRINT ($n;$k;exist(\"m\"))"
+
+    def ask():
+        s.send("DIALOGBOX Size Points int n 1024 Kind enum a,b k b New string m made *")
+        dialog = s.wait_window("Size")
+        fields = text_fields(s, dialog)
+        check(len(fields) == 2, "text fields %s" % fields)
+        retype(s, fields[0], "2048")
+        retype(s, fields[1], "typed")
+        return dialog
+
+    for how in ("cancel", "close", "interrupt"):
+        dialog = ask()
+        s.mark = len(s.output())
+        if how == "cancel":
+            s.click(button_row(s, dialog)[1])
+        elif how == "close":
+            s.x("close", dialog)
+        else:
+            s.proc.send_signal(signal.SIGINT)
+        s.wait_gone("Size")
+        s.wait_output("Orvu>")
+        s.send(probe)
+        s.wait_output(" 5 zz 0\n")
+    dialog = ask()
+    s.click(button_row(s, dialog)[0])
+    s.wait_gone("Size")
+    s.send(probe)
+    s.wait_output(" 2048 a 1\n")
+    s.send("PRINT $m")
+    s.wait_output(" typed\n")
+
+
+def test_zoom_narrow(s):
+    """A rubber band narrower than 3 points, zoomed with "Zoom  IN" while
+    unzoomed, leaves the zoom off, also when the window remembered from
+    before is beyond the data."""
+    for line in ("DIM 1", "CHSIZE 1000", "ZOOM 1 257 596", "ZOOM 0", "CHSIZE 100", "SETVAL 50 1", "DISP1D 1",
+                 "ZM 1"):
+        s.send(line)
+    box = s.wait_window("Zoom Box")
+    zoom_in, times2 = box_widget(s, box, 5, 255), box_widget(s, box, 75, 125)
+    area = s.leaves(s.wait_window("1D Display"))[0]
+    _, ax, ay, aw, _ = area
+    # Columns 300 to 302 of 587 over 100 points: point 52 both ends.
+    xdo(s, "mousemove", ax + 300, ay + 50, "mousedown", "1", "mousedown", "2")
+    xdo(s, "mousemove", ax + 301, ay + 100)
+    xdo(s, "mousemove", ax + 302, ay + 150)
+    xdo(s, "mouseup", "2", "mouseup", "1")
+    s.click(zoom_in)
+    # X2 comes after Zoom IN: once the scale is 2 the zoom has been tried.
+    s.click(times2)
+    poll_values(s, ("$SCALE",), (2,))
+    s.send("PRINT ($ZOOM == 0 & $ZOOM_1D[1] == 257 & $ZOOM_1D[2] == 596)")
+    s.wait_output(" 1\n")
+
+
+def test_form_places(s):
+    """FORMBOX and DIALOGBOX that fail on a field free their form place:
+    after 60 of them, forms are still made and work."""
+    for i in range(30):
+        s.send("FORMBOX Bad%d 'print x' Field bogus v 1 *" % i)
+        s.send("DIALOGBOX Bad%d Field bogus v 1 *" % i)
+    s.send("PRINT sent")
+    s.wait_output(" sent")
+    out = s.output()
+    check(out.count("Error in Motif Widget creation") == 60, "not 60 failures:\n" + out)
+    s.mark = len(s.output())
+    s.send("FORMBOX Good 'print good' Note message *")
+    s.wait_output("Orvu>")
+    form = s.wait_window("Good")
+    check("Error" not in s.since_mark(), "FORMBOX failed:\n" + s.since_mark())
+    s.click(button_row(s, form)[1])
+    s.wait_output(" good")
+    s.send("TESTDIAG")
+    s.wait_output("0\n")
+    test = s.wait_window("Ceci est un test")
+    s.click(button_row(s, test)[0])
+    s.wait_gone("Ceci est un test")
+    s.send("PRINT after")
+    s.wait_output(" after")
+    check("Error" not in s.since_mark(), "TESTDIAG failed:\n" + s.since_mark())
+
+
+def test_box_places(s):
+    """A box closed by the window manager gives its place back once,
+    however often it is shown and closed again; new boxes keep their
+    places on the screen."""
+    s.send("BUTTONBOX Tools Fit 'print fit' *")
+    bar = s.wait_window("orvu")
+    s.wait_output("Orvu>")
+    for _ in range(4):
+        s.click(s.leaves(bar)[0])
+        tools = s.wait_window("Tools")
+        s.x("close", tools)
+        s.wait_gone("Tools")
+    # The first place is free again: the next box takes it, and the one
+    # after that the second place.
+    for i, (name, x) in enumerate((("Two", 1), ("Three", 51))):
+        s.send("BUTTONBOX %s A 'print a' *" % name)
+        s.wait_output("Orvu>")
+        s.click(s.leaves(bar)[i + 1])
+        check(s.geom(s.wait_window(name))[:2] == (x, 81), "box %s at %s" % (name, s.geom(s.wait_window(name)),))
+
+
+def test_long_line(s):
+    """With a display a typed line longer than 256 characters is refused
+    as at the terminal, not run cut; blanks past the end do not count."""
+    s.send("SET v = 1")
+    # Cut at 256 characters, this would set v to 2.
+    s.send("SET v = 2 ; " + "x" * 300)
+    s.wait_output("line longer than 256 characters")
+    s.send("PRINT $v")
+    s.wait_output(" 1\n")
+    line = "PRINT " + "y" * 250
+    s.send(line + "      ")
+    s.wait_output(" " + "y" * 250)
+
+
+TESTS = {
+    "phase_interrupt": (test_phase_interrupt, {}),
+    "phase_lost": (test_phase_lost, {"proxy": {"cut_at": None}, "status": 1}),
+    "exit_lost": (test_exit_lost, {"ends": True, "proxy": {"cut_at": None}}),
+    "idle_interrupt": (test_idle_interrupt, {}),
+    "dialog_cancel_restores": (test_dialog_cancel_restores, {}),
+    "zoom_narrow": (test_zoom_narrow, {}),
+    "form_places": (test_form_places, {}),
+    "box_places": (test_box_places, {}),
+    "long_line": (test_long_line, {}),
+}
+
+if __name__ == "__main__":
+    sys.exit(g.main(TESTS))
