@@ -149,14 +149,19 @@ std::string header_format_double(double v)
 
 std::string header_empty(int size) { return std::string((size_t)std::max(size, 0), '0'); }
 
-bool header_key_reads_as_end(std::string_view key) { return key.substr(0, 4) == "0000"; }
+bool header_key_storable(std::string_view key)
+{
+    if (key.empty() || key.size() > kMaxHeaderKey || key.substr(0, 4) == "0000") return false;
+    for (unsigned char c : key)
+        if (c <= ' ' || c == '=' || c == 0x7f) return false;
+    return true;
+}
 
 // Works on a copy, so a refused edit (no room, no end) never loses the old
 // line of the key.
 int header_edit(std::string& header, std::string_view key, std::string_view value)
 {
-    if (key.empty() || value.empty() || has_line_break(key) || has_line_break(value)) return CS_BAD_VALUE;
-    if (header_key_reads_as_end(key)) return CS_BAD_VALUE;
+    if (!header_key_storable(key) || value.empty() || has_line_break(value)) return CS_BAD_VALUE;
     std::string h = header;
     const size_t size = h.size();
     size_t at = 0;

@@ -90,12 +90,17 @@ std::string header_format_int(int32_t v);
 std::string header_format_float(float v);
 std::string header_format_double(double v);
 
-// A line of a key that starts with "0000" would read as the end of the
-// header text: such a key cannot be stored.
-bool header_key_reads_as_end(std::string_view key);
+// The longest key: its line, with " = ", a one-character value and the
+// newline, stays within a 256-character text line.
+constexpr size_t kMaxHeaderKey = 251;
+// Whether key can have a line of its own that reads back under that key
+// and no other: not empty, at most kMaxHeaderKey characters, no blank, "="
+// or control character (a blank or "=" would make the line read as a
+// shorter key's), and not starting with "0000" (the end of the text).
+bool header_key_storable(std::string_view key);
 // Replaces or adds the line of key in a header text of header.size() bytes.
-// The header is left unchanged on every failure (19 for a key that reads
-// as the end).
+// The header is left unchanged on every failure (19 for a key that is not
+// storable).
 int header_edit(std::string& header, std::string_view key, std::string_view value);
 // A new header of size bytes with no line: all "0".
 std::string header_empty(int size);

@@ -451,8 +451,10 @@ int cmd_getheader()
     param_push_prompt("Parameter name ?");
     std::string key;
     if (param_get_string(key) != ST_OK) return interp_fail(kReadError);
+    key = trim_right(key);
     std::string value;
-    if (cache_get_header(g_joined.c_joined, value, trim_right(key)) != CS_OK) return interp_fail(kValueError);
+    if (!header_key_storable(key) || cache_get_header(g_joined.c_joined, value, key) != CS_OK)
+        return interp_fail(kValueError);
     g_joined.c_header = value;
     msg_print(value);
     return ST_OK;
@@ -465,7 +467,7 @@ int cmd_putheader()
     std::string key;
     if (param_get_string(key) != ST_OK) return interp_fail(kReadError);
     key = trim_right(key);
-    if (header_key_reads_as_end(key)) return interp_fail(kValueError);
+    if (!header_key_storable(key)) return interp_fail(kValueError);
     std::string value;
     if (cache_get_header(g_joined.c_joined, value, key) != CS_OK) value = " ";
     g_joined.c_header = value;

@@ -200,6 +200,79 @@ TEST(CacheHeader, FullHeader)
     EXPECT_EQ(g.substr(4092), "0000");
 }
 
+// Every key is either refused with the header untouched, or stored so that
+// it reads back exactly and every other line stays as it was.
+TEST(CacheHeader, KeysThatCannotBeStored)
+{
+    const std::string lines =
+        "HeaderSize   = 4096\n"
+        "Dim          = 1\n"
+        "Dim1         = 6\n"
+        "Sample       = lyso\n";
+    const std::string base = make_header(lines);
+    const struct Case {
+        std::string key;
+        bool stored;
+    } cases[] = {
+        {"Dim1=x", false},   // read as a line of Dim1
+        {"Sample=x", false}, // read as a line of Sample
+        {"Sample=", false},
+        {"=", false},
+        {"a b", false},
+        {" Sample", false},
+        {"Sample ", false},
+        {"", false},
+        {"0000", false},
+        {"0000Sample", false},
+        {"K\tey", false},
+        {"K\ney", false},
+        {"K\rey", false},
+        {std::string("K\0ey", 4), false},
+        {"K\x7f", false},
+        {"\x1b[1m", false},
+        {std::string(kMaxHeaderKey + 1, 'k'), false},
+        {std::string(4096, 'k'), false},
+        {std::string(kMaxHeaderKey, 'k'), true},
+        {"S", true},
+        {"Samplex", true},
+        {"Dim", true},
+        {"x0000", true},
+        {"000", true},
+        {"pH_7.2/D2O", true},
+        {"Temp\xc3\xa9rature", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key [" << c.key << "] of " << c.key.size());
+        EXPECT_EQ(header_key_storable(c.key), c.stored);
+        std::string h = base;
+        int st = header_edit(h, c.key, "v w");
+        if (!c.stored) {
+            EXPECT_EQ(st, CS_BAD_VALUE);
+            EXPECT_EQ(h, base);
+            continue;
+        }
+        ASSERT_EQ(st, CS_OK);
+        EXPECT_EQ(value_of(h, c.key), "v w");
+        for (auto [k, v] : {std::pair{"HeaderSize", "4096"}, {"Dim", "1"}, {"Dim1", "6"}, {"Sample", "lyso"}}) {
+            if (c.key == k) continue;
+            EXPECT_EQ(value_of(h, k), v) << k;
+        }
+        // Only the key's own line moved: every other line is still there.
+        std::string rest = h.substr(0, h.find("\n0000") + 1);
+        std::string own = c.key + std::string(c.key.size() < 13 ? 13 - c.key.size() : 1, ' ') + "= v w\n";
+        ASSERT_EQ(rest.substr(rest.size() - own.size()), own);
+        rest.erase(rest.size() - own.size());
+        std::string others;
+        for (size_t p = 0; p < lines.size();) {
+            size_t nl = lines.find('\n', p);
+            std::string line = lines.substr(p, nl - p + 1);
+            if (line.compare(0, c.key.size() + 1, c.key + " ") != 0) others += line;
+            p = nl + 1;
+        }
+        EXPECT_EQ(rest, others);
+    }
+}
+
 class CacheHeaderFile : public ::testing::Test {
 protected:
     void SetUp() override
