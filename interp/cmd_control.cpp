@@ -91,7 +91,8 @@ int cmd_goto()
     std::string name = upper("=" + label).substr(0, VAR_NAME_LEN);
     int line = 0;
     if (cache_get_line(name, line)) {
-        if (macro_goto_line(line + 1) != ST_OK) return interp_fail("Error in reading.");
+        // The line after the label may be this very line: it runs again.
+        if (macro_goto_line(line + 1, true) != ST_OK) return interp_fail("Error in reading.");
         return ST_OK;
     }
     // The label line is left in the buffer; the label rule skips it.

@@ -72,13 +72,13 @@ int macro_open_file(std::string_view name_in, int ch)
     return ST_ERROR;
 }
 
-int macro_goto_line(int n)
+int macro_goto_line(int n, bool reread)
 {
     int level = g_input.level;
     Channel& c = channel(level);
     if (!c.fp) return ST_ERROR;
     int& cur = g_input.line_number[level];
-    if (n == cur) return ST_OK;
+    if (n == cur && !reread) return ST_OK;
     if (n < 1) {
         cur = 0;
         g_input.line.clear();

@@ -9,8 +9,10 @@
 // data directory's macro folder). Returns a status.
 int macro_open_file(std::string_view name, int channel);
 // Positions the current level's macro file so that the line buffer holds
-// line n and its line number is n.
-int macro_goto_line(int n);
+// line n and its line number is n. When n is the current line the buffer
+// keeps what is left of it, unless reread asks for the whole line again
+// (a GOTO whose target is its own line).
+int macro_goto_line(int n, bool reread = false);
 // Reads the current level's file from its start to the first label line
 // matching label ("=" and the name, upper-cased). Status 1 when none does.
 int macro_find_label(std::string_view label);
