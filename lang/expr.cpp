@@ -126,6 +126,14 @@ size_t find_text(const std::string& t, const std::string& s)
     return unprotect(t).find(unprotect(trim_right(s)));
 }
 
+// Evaluations nest when HEAD or an index reads an element whose key holds
+// another element: a text that names itself would nest until the stack
+// ends. Past the bound the innermost one fails; the ones around it then
+// fail without repeating the report.
+constexpr int NESTING_MAX = 20;
+int g_nesting = 0;
+bool g_too_deep = false;
+
 class Evaluator {
 public:
     Evaluator(std::string_view expr, const std::string& incoming) : ex_(expr), incoming_(incoming) {}
@@ -168,12 +176,14 @@ private:
 
     bool fail(std::string_view message)
     {
-        if (!message.empty()) msg_print(message);
+        if (!message.empty() && !g_too_deep) msg_print(message);
         return false;
     }
 
     int report()
     {
+        // only the outermost of nested evaluations that went too deep
+        if (g_too_deep && g_nesting > 1) return ST_ERROR;
         msg_print(trim_right(ex_));
         msg_print(std::string(pos_, '-') + "^");
         return ST_ERROR;
@@ -639,11 +649,24 @@ std::string expr_tidy_number(std::string_view text)
     return t;
 }
 
+bool expr_nesting_failed() { return g_too_deep; }
+
 int expr_evaluate(std::string_view expr, std::string& value)
 {
-    Evaluator e(expr, value);
+    if (g_nesting >= NESTING_MAX) {
+        msg_print("*** expressions nested too deeply");
+        g_too_deep = true;
+        return ST_ERROR;
+    }
+    ++g_nesting;
     std::string result;
-    if (e.run(result) != ST_OK) return ST_ERROR;
+    int st;
+    {
+        Evaluator e(expr, value);
+        st = e.run(result);
+    }
+    if (--g_nesting == 0) g_too_deep = false;
+    if (st != ST_OK) return ST_ERROR;
     value = result;
     return ST_OK;
 }

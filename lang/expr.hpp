@@ -7,6 +7,9 @@
 // Evaluates expr; on entry value is what "%" stands for, on success it
 // receives the result. Returns a status (the failure is reported).
 int expr_evaluate(std::string_view expr, std::string& value);
+// True while nested evaluations unwind from one that went too deep: the
+// callers in between add no message of their own.
+bool expr_nesting_failed();
 // The number reader of the whole command language (K suffix = x1024).
 int expr_text_to_number(std::string_view text, double& number);
 // The tidy rule of numeric results.

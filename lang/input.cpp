@@ -263,7 +263,7 @@ int input_next_word(std::string_view line_in, std::string& word, size_t& end, in
             std::string index = name.substr(ob + 1, cb - ob - 1);
             std::string result;
             if (expr_evaluate(index, result) != ST_OK) {
-                msg_print("Variable not found " + name);
+                if (!expr_nesting_failed()) msg_print("Variable not found " + name);
                 return ST_ERROR;
             }
             name = name.substr(0, ob) + "[" + trim_right(result) + "]";
