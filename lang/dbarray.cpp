@@ -1,6 +1,7 @@
 #include "lang/dbarray.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 // The ndbm header has no C++ linkage of its own.
 extern "C" {
 #include <ndbm.h>
@@ -18,6 +19,12 @@ extern "C" {
 
 struct DbmFile {
     DBM* db;
+    // The file's identity, and how many arrays are bound to this handle:
+    // a file opened twice would have two handles whose writes undo each
+    // other's, so a second array of the same file shares the first handle.
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int arrays = 1;
 };
 
 namespace {
@@ -49,6 +56,23 @@ DbmFile* find_file(std::string_view array)
     return it == g_open.end() ? nullptr : it->second;
 }
 
+// The open handle of the file with this identity, or null.
+DbmFile* open_file_of(dev_t dev, ino_t ino)
+{
+    for (auto& [id, handle] : g_open)
+        if (handle->dev == dev && handle->ino == ino) return handle;
+    return nullptr;
+}
+
+// The handle of a file that is open already under another array (found by
+// device and inode, whatever name it was opened under), with one more array.
+DbmFile* share_open_file(const struct stat& st)
+{
+    DbmFile* h = open_file_of(st.st_dev, st.st_ino);
+    if (h) h->arrays += 1;
+    return h;
+}
+
 // The same with the messages of an unbound array or of a binding that
 // names no open file.
 int bound_file(std::string_view array, DbmFile*& handle)
@@ -76,6 +100,11 @@ int dbarray_c_open(const std::string& file, DbmFile*& handle)
     DBM* db = dbm_open(name.data(), O_RDWR | O_CREAT, 0666);
     if (!db) return ST_ERROR;
     handle = new DbmFile{db};
+    struct stat st;
+    if (fstat(dbm_pagfno(db), &st) == 0) {
+        handle->dev = st.st_dev;
+        handle->ino = st.st_ino;
+    }
     return ST_OK;
 }
 
@@ -123,6 +152,14 @@ int dbarray_c_next_key(DbmFile* handle, std::string& key, bool& end)
 
 // ---- macro level ----
 
+namespace {
+// One array less on a handle; the last one closes the file.
+void release(DbmFile* handle)
+{
+    if (handle && --handle->arrays == 0) dbarray_c_close(handle);
+}
+} // namespace
+
 bool dbarray_is_unbound(std::string_view array)
 {
     return var_is_missing(binding_name(array), CONTEXT_GLOBAL);
@@ -134,15 +171,27 @@ int dbarray_open(std::string_view file, std::string_view array)
         msg_print("The DBM associative array is already assigned");
         return ST_ERROR;
     }
+    // A file open already (its data file has the same device and inode)
+    // is shared rather than opened again.
+    const std::string path = trim_right(file);
     DbmFile* handle = nullptr;
-    if (dbarray_c_open(trim_right(file), handle) != ST_OK) {
-        msg_print("***Error during opening DBM file");
-        return ST_ERROR;
+    struct stat st;
+    if (stat((path + ".pag").c_str(), &st) == 0) handle = share_open_file(st);
+    if (!handle) {
+        if (dbarray_c_open(path, handle) != ST_OK) {
+            msg_print("***Error during opening DBM file");
+            return ST_ERROR;
+        }
+        if (DbmFile* open = open_file_of(handle->dev, handle->ino); open && handle->ino != 0) {
+            dbarray_c_close(handle);
+            handle = open;
+            handle->arrays += 1;
+        }
     }
     long id = g_next_id++;
     if (var_set(binding_name(array), CONTEXT_GLOBAL, std::to_string(id)) != ST_OK) {
         msg_print("***Error with variable assignment");
-        dbarray_c_close(handle);
+        release(handle);
         return ST_ERROR;
     }
     g_open[id] = handle;
@@ -153,12 +202,12 @@ int dbarray_close(std::string_view array)
 {
     DbmFile* handle = nullptr;
     if (bound_file(array, handle) != ST_OK) return ST_ERROR;
-    for (auto it = g_open.begin(); it != g_open.end(); ++it)
-        if (it->second == handle) {
-            g_open.erase(it);
-            break;
-        }
-    dbarray_c_close(handle);
+    std::string id_text;
+    double id = 0;
+    var_get(binding_name(array), CONTEXT_GLOBAL, id_text);
+    fmt_read_number(id_text, id);
+    g_open.erase((long)id);
+    release(handle);
     return var_unset(binding_name(array), CONTEXT_GLOBAL);
 }
 
@@ -239,6 +288,6 @@ int dbarray_split_ref(std::string& array, std::string& key, std::string_view ref
 
 void dbarray_close_all()
 {
-    for (auto& [id, handle] : g_open) dbarray_c_close(handle);
+    for (auto& [id, handle] : g_open) release(handle);
     g_open.clear();
 }
