@@ -185,7 +185,7 @@ int cmd_scale()
 {
     param_push_prompt("Scale Value");
     float v = g_display.scale;
-    param_get_real(v);
+    if (param_get_real(v) != ST_OK) return interp_fail("Error in reading.");
     if (v != g_display.scale) g_windows.refresh = 1;
     g_display.scale = v;
     return ST_OK;
@@ -195,7 +195,7 @@ int cmd_loga()
 {
     param_push_prompt("Spacing between contour levels (1=equidistant)");
     float v = g_display.loga;
-    param_get_real(v);
+    if (param_get_real(v) != ST_OK) return interp_fail("Error in reading.");
     if (!(v >= 1.0f)) {
         g_display.loga = 1.0f;
         return interp_fail(kBadValue);

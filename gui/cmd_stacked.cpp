@@ -32,7 +32,7 @@ int cmd_stskip()
 int cmd_stshift()
 {
     float v = g_display.stshift;
-    param_get_real(v);
+    if (param_get_real(v) != ST_OK) return fail_reading();
     g_display.stshift = v;
     return ST_OK;
 }
@@ -40,7 +40,7 @@ int cmd_stshift()
 int cmd_stskew()
 {
     float v = g_display.stskew;
-    param_get_real(v);
+    if (param_get_real(v) != ST_OK) return fail_reading();
     g_display.stskew = v;
     return ST_OK;
 }

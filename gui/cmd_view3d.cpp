@@ -23,11 +23,11 @@ constexpr const char* kDim3Only = "Available in dim 3 only";
 
 int fail_reading() { return interp_fail("Error in reading."); }
 
-// The plain settings take whatever the reader leaves.
+// A value the reader refuses fails the command and leaves the setting.
 int set_real(float& field)
 {
     float v = field;
-    param_get_real(v);
+    if (param_get_real(v) != ST_OK) return fail_reading();
     field = v;
     return ST_OK;
 }

@@ -31,6 +31,12 @@ int param_get_real(float& value)
         value = 0;
         return ST_ERROR;
     }
+    // A number that is no finite float32 would be stored as infinity:
+    // refused, and the value stays what it was.
+    if (!std::isfinite((float)number)) {
+        msg_print("*** error in reading");
+        return ST_ERROR;
+    }
     value = (float)number;
     return ST_OK;
 }

@@ -27,7 +27,14 @@ int param_get_hertz(float& value, float specw)
         value = SPECW_UNIT;
         return ST_ERROR;
     }
-    value = hz * SPECW_UNIT / specw;
+    // A frequency that overflows in the internal unit is refused like one
+    // that overflows when read: the value stays.
+    const float v = hz * SPECW_UNIT / specw;
+    if (!std::isfinite(v)) {
+        msg_print("*** error in reading");
+        return ST_ERROR;
+    }
+    value = v;
     return ST_OK;
 }
 

@@ -118,12 +118,15 @@ int run_3d(const Flavour& f)
 
 int run_phase(const Flavour& f)
 {
-    // Read straight into $PH0/$PH1: they stay the next defaults even when
-    // the command fails afterwards.
+    // Once both are read they are $PH0/$PH1: they stay the next defaults
+    // even when the command fails afterwards.
     param_push_prompt("enter phase correction ph0 and ph1");
     param_push_prompt("values are in degree");
-    if (param_get_real(g_proc.ph0) != ST_OK) return interp_fail("Error in reading.");
-    if (param_get_real(g_proc.ph1) != ST_OK) return interp_fail("Error in reading.");
+    float ph0 = g_proc.ph0, ph1 = g_proc.ph1;
+    if (param_get_real(ph0) != ST_OK) return interp_fail("Error in reading.");
+    if (param_get_real(ph1) != ST_OK) return interp_fail("Error in reading.");
+    g_proc.ph0 = ph0;
+    g_proc.ph1 = ph1;
     int st;
     switch (g_spec.dim) {
     case 1: st = run_1d(f); break;

@@ -137,6 +137,19 @@ TEST_F(DataReaders, Hertz)
     capture_stdout([&] { st = param_get_hertz(v, 1000); });
     EXPECT_EQ(st, ST_ERROR);
     EXPECT_EQ(v, SPECW_UNIT);
+
+    // A float32 in Hz that overflows in the internal unit is refused like
+    // one that overflows when read; the value stays.
+    for (const char* line : {"1e38", "-1e38", "(2.5E37*4)"}) {
+        SCOPED_TRACE(line);
+        reset_input();
+        g_input.line = line;
+        v = 3;
+        std::string msg = capture_stdout([&] { st = param_get_hertz(v, 1000); });
+        EXPECT_EQ(st, ST_ERROR);
+        EXPECT_EQ(v, 3.0f);
+        EXPECT_NE(msg.find("*** error in reading"), std::string::npos) << msg;
+    }
 }
 
 TEST_F(DataReaders, Windows)

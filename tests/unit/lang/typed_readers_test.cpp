@@ -71,6 +71,12 @@ TEST_F(TypedReaders, Reals)
         {"(0.5)", 0, ST_OK, 0.5f},
         {"%", 7.25f, ST_OK, 7.25f},
         {"x", 3, ST_ERROR, 0},
+        // no finite float32: refused, the value stays
+        {"1e39", 3, ST_ERROR, 3},
+        {"-3.5e38", 3, ST_ERROR, 3},
+        {"(1E38*10)", 3, ST_ERROR, 3},
+        {"3.4e38", 0, ST_OK, 3.4e38f},
+        {"-3.4e38", 0, ST_OK, -3.4e38f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
