@@ -66,7 +66,7 @@ Widget gui_create_button_box(const std::string& title)
     }
     int x, y;
     Widget probe = nullptr;
-    g_boxes.add_box(probe, x, y);
+    g_boxes.add_box(probe, x, y, WidthOfScreen(XtScreen(g_session.toplevel)));
     // The place is given as the shell's position: it holds when the shell
     // is realised later, and again after the window manager closed it.
     Widget shell = XtVaAppCreateShell(title.c_str(), "DArare", applicationShellWidgetClass, g_session.display,

@@ -45,9 +45,12 @@ bool gate_text_too_long(std::string_view text)
     return false;
 }
 
-void BoxLists::add_box(void* shell, int& x, int& y)
+void BoxLists::add_box(void* shell, int& x, int& y, int screen_width)
 {
     x = 50 * placement + 1;
+    // Past the right edge the places start again from the left.
+    const int columns = screen_width > 0 ? std::max(1, (screen_width - 100) / 50) : 0;
+    if (columns > 0) x = 50 * (placement % columns) + 1;
     y = 81;
     placement += 1;
     shells.push_back(shell);

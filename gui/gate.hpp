@@ -36,8 +36,9 @@ struct BoxLists {
     int placement = 0;
 
     bool full() const { return (int)shells.size() >= BUTTON_BOX_MAX; }
-    // Records a new box; its screen position is x = 50 * placement + 1, y 81.
-    void add_box(void* shell, int& x, int& y);
+    // Records a new box; its screen position is x = 50 * placement + 1, y 81,
+    // with x kept within screen_width less 100 when that is given.
+    void add_box(void* shell, int& x, int& y, int screen_width = 0);
     // A title button pressed: false when the list is full and the box is not on it.
     bool realise(void* shell);
     // The window manager closed a box: off the list; the counter goes down

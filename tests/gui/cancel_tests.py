@@ -231,6 +231,16 @@ def test_box_places(s):
         s.wait_output("Orvu>")
         s.click(s.leaves(bar)[i + 1])
         check(s.geom(s.wait_window(name))[:2] == (x, 81), "box %s at %s" % (name, s.geom(s.wait_window(name)),))
+    # Places 3 to 23 run along the screen; the 24th is at its left edge
+    # again, not beyond its right one (1280 wide, a box needs 100).
+    for i in range(3, 25):
+        s.send("BUTTONBOX B%d A 'print a' *" % i)
+    s.wait_output("Orvu>")
+    s.send("PRINT made")
+    s.wait_output(" made")
+    s.click(s.leaves(bar)[24])
+    last = s.wait_window("B24")
+    check(s.geom(last)[:2] == (1, 81), "24th box at %s" % (s.geom(last),))
 
 
 def test_long_line(s):

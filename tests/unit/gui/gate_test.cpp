@@ -107,6 +107,14 @@ TEST(BoxLists, PlacementCounter)
     b.unrealise(&c);
     b.add_box(&c, x, y);
     EXPECT_EQ(x, 1);
+    // On a screen 1280 wide the 24th place goes back to the left edge.
+    b.clear_boxes();
+    for (int i = 0; i < 25; ++i) {
+        b.add_box(&a, x, y, 1280);
+        const int want = i < 23 ? 50 * i + 1 : 50 * (i - 23) + 1;
+        EXPECT_EQ(x, want) << i;
+        EXPECT_LE(x + 100, 1280) << i;
+    }
     b.clear_boxes();
     b.add_box(&a, x, y);
     EXPECT_EQ(x, 1);
