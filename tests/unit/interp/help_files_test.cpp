@@ -186,4 +186,18 @@ TEST(HelpFiles, TaskTopicsNameRealCommands)
     }
 }
 
+// Each task topic has a session case that runs its example lines as the
+// text prints them (tests/session/run_case.py, section "examples").
+TEST(HelpFiles, TaskTopicsRunTheirExamples)
+{
+    const auto cases = std::filesystem::path(ORVU_TEST_SHARE).parent_path() / "tests" / "session" / "cases";
+    for (const char* topic : kTaskTopics) {
+        const auto path = cases / "topics" / (std::string(topic) + ".case");
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_NE(read_file(path).find("\n=== examples share/help/" + std::string(topic) + ".hlp\n"), std::string::npos)
+            << path << " does not run the examples of share/help/" << topic << ".hlp";
+    }
+    EXPECT_NE(read_file(cases / "quickstart" / "proc1d.case").find("\n=== examples README.md\n"), std::string::npos);
+}
+
 } // namespace
