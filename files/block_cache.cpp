@@ -663,12 +663,12 @@ int cache_create_file(int32_t& handle, std::string_view name, int mode)
     if (!name_fits(name)) return CS_CANNOT_OPEN;
     std::string path(name);
     auto f = std::make_unique<CacheFile>();
-    // The new file is made beside the old one and replaces it whole when
-    // committed, so no old byte survives past the new blocks and a failed
-    // write leaves the old file as it was. A write-protected file stays
-    // protected; a link is followed to the file it names; a device is
+    // The new file is written aside and replaces the old one whole when
+    // committed (files/replace_file), so no old byte survives past the new
+    // blocks and a failed write leaves the old file as it was. A device is
     // written in place, read-write, so that a block written back and
-    // fetched again for a partial write can be read first.
+    // fetched again for a partial write can be read first; so is an old
+    // file written over in place once committed.
     f->pending = std::make_unique<ReplaceFile>();
     if (!f->pending->open(path, 0640, O_RDWR)) return open_error(errno);
     f->id = f->pending->fd();
@@ -703,18 +703,15 @@ int cache_commit_file(int32_t handle)
         return CS_WRITE_FAILED;
     }
     f->id = fd;
-    // Records of the file just replaced still hold it under its name (JOIN
-    // finds them, the end of the run writes them back): they go, unwritten.
-    // One opened by another name the old file still has (a second hard
-    // link) keeps it.
+    // Records of the file just replaced go, unwritten: the old content is
+    // gone from every name it had (a file with several names was written
+    // over in place), so their changes are superseded by the new file, and
+    // their header and blocks no longer describe it. JOIN then opens the
+    // new file afresh.
     if (had_old) {
         std::vector<CacheFile*> stale;
-        for (auto& r : g_cache.files) {
-            struct stat named;
-            if (r.get() == f || !holds_file(*r, old)) continue;
-            if (::stat(r->name.c_str(), &named) == 0 && same_file(named, old)) continue;
-            stale.push_back(r.get());
-        }
+        for (auto& r : g_cache.files)
+            if (r.get() != f && holds_file(*r, old)) stale.push_back(r.get());
         for (CacheFile* r : stale) forget_file(r);
     }
     return CS_OK;

@@ -23,9 +23,10 @@ void cache_init();
 // Opens an existing file in mode CM_READ or CM_READ_WRITE.
 int cache_open_file(int32_t& handle, std::string_view name, int mode);
 // Creates a file (mode must be CM_WRITE) with a new header and no geometry.
-// The file is made beside name and takes the name when committed (or
-// closed): an old file of that name is then replaced whole. A device is
-// written in place.
+// The file is written aside and takes the name when committed (or
+// closed): an old file of that name is then replaced whole, keeping its
+// owner, group, rights and links (files/replace_file). A device is written
+// in place.
 int cache_create_file(int32_t& handle, std::string_view name, int mode);
 // Puts a new file under its name now; it stays open. Every other record
 // of the file it replaces (found by the file, not by the name) is dropped

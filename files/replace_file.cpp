@@ -1,12 +1,112 @@
 #include "files/replace_file.hpp"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 #include "files/raw_io.hpp"
+
+namespace {
+
+const char* const kAclKey = "system.posix_acl_access";
+
+// The named temporaries that exist now. SIGTERM and SIGHUP remove them
+// before the program ends; the names stay valid while they are listed.
+constexpr int kSlots = 16;
+std::atomic<const char*> g_temps[kSlots];
+struct sigaction g_before_term, g_before_hup;
+bool g_armed = false;
+
+extern "C" void on_end_signal(int sig)
+{
+    for (auto& slot : g_temps)
+        if (const char* name = slot.load()) ::unlink(name);
+    // Then the signal does what it did before: it ends the program.
+    ::sigaction(sig, sig == SIGTERM ? &g_before_term : &g_before_hup, nullptr);
+    ::raise(sig);
+}
+
+void arm_one(int sig, struct sigaction& before)
+{
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    // A signal the program was told to ignore (nohup) stays ignored.
+    if (now.sa_handler == SIG_IGN) return;
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGHUP);
+    ::sigaction(sig, &sa, &before);
+}
+
+void arm_end_signals()
+{
+    if (g_armed) return;
+    g_armed = true;
+    arm_one(SIGTERM, g_before_term);
+    arm_one(SIGHUP, g_before_hup);
+}
+
+// SIGTERM and SIGHUP wait while a temporary is made and listed, and while
+// an old file is being written over.
+class HoldEndSignals {
+public:
+    HoldEndSignals()
+    {
+        sigset_t hold;
+        sigemptyset(&hold);
+        sigaddset(&hold, SIGTERM);
+        sigaddset(&hold, SIGHUP);
+        ::sigprocmask(SIG_BLOCK, &hold, &was_);
+    }
+    ~HoldEndSignals() { ::sigprocmask(SIG_SETMASK, &was_, nullptr); }
+    HoldEndSignals(const HoldEndSignals&) = delete;
+    HoldEndSignals& operator=(const HoldEndSignals&) = delete;
+
+private:
+    sigset_t was_;
+};
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string dir_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes all of n bytes at off. A Control-C does not stop it: an old file
+// half written over is worse than a late prompt.
+bool pwrite_full(int fd, const char* p, size_t n, off_t off)
+{
+    while (n > 0) {
+        ssize_t k = ::pwrite(fd, p, n, off);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= (size_t)k;
+        off += k;
+    }
+    return true;
+}
+
+} // namespace
 
 ReplaceFile::~ReplaceFile() { discard(); }
 
@@ -14,51 +114,179 @@ void ReplaceFile::discard()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
+    if (dest_ >= 0) ::close(dest_);
+    dest_ = -1;
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        if (slot_ >= 0) g_temps[slot_].store(nullptr);
+        slot_ = -1;
+        temp_.clear();
+    }
+    direct_ = false;
     ok_ = false;
+}
+
+void ReplaceFile::name_temporary(const std::string& temp)
+{
+    temp_ = temp;
+    arm_end_signals();
+    for (int i = 0; i < kSlots; ++i) {
+        const char* none = nullptr;
+        if (g_temps[i].compare_exchange_strong(none, temp_.c_str())) {
+            slot_ = i;
+            break;
+        }
+    }
 }
 
 bool ReplaceFile::open(const std::string& target, mode_t fresh_mode, int in_place_flags)
 {
     discard();
-    target_ = target;
-    struct stat sb;
-    const bool exists = ::stat(target.c_str(), &sb) == 0;
-    // A device or a pipe renamed over would be gone: it is written in
-    // place, as the block cache writes one.
-    if (exists && !S_ISREG(sb.st_mode)) {
-        fd_ = ::open(target.c_str(), in_place_flags | O_CLOEXEC);
-        ok_ = fd_ >= 0;
-        return ok_;
-    }
-    // A rename ignores the old file's mode: a file the user may not write
-    // is refused here, as an open for writing would refuse it.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
-    // A link is followed to the file it names: that file is replaced, and
-    // the link stays a link.
-    if (exists) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
+    had_old_ = false;
+    // The name is followed as an open follows it: a link that leads nowhere
+    // or round in a loop is refused, never replaced by a file.
+    const int probe = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+    if (probe >= 0) {
+        const bool seen = ::fstat(probe, &old_) == 0;
+        const int err = errno;
+        ::close(probe);
+        if (!seen) {
+            errno = err;
+            return false;
+        }
+        had_old_ = true;
+    } else {
+        if (errno != ENOENT) return false;
+        struct stat link;
+        if (::lstat(target.c_str(), &link) == 0) {
+            errno = ENOENT;
+            return false;
         }
     }
-    std::string pattern = target_ + ".XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) return false;
-    temp_ = pattern;
-    // The new file gets the mode a newly created one would have, or the
-    // old file's own mode when it replaces one.
-    mode_t mode;
-    if (exists) {
-        mode = sb.st_mode & 07777;
+    // A device or a pipe renamed over would be gone: it is written in
+    // place, as the block cache writes one.
+    if (had_old_ && !S_ISREG(old_.st_mode)) {
+        fd_ = ::open(target.c_str(), in_place_flags | O_CLOEXEC);
+        direct_ = ok_ = fd_ >= 0;
+        return ok_;
+    }
+    // Neither a rename nor a copy asks for the right to write the old
+    // file: a file the user may not write is refused here, as an open for
+    // writing would refuse it.
+    if (had_old_ && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+
+    // The temporary goes beside the file the name leads to, named by a
+    // full path that a later change of directory does not move.
+    std::string dir = dir_of(target);
+    const std::string base = base_of(target);
+    if (had_old_) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (!real) return false;
+        target_ = real;
+        std::free(real);
+        struct stat now;
+        if (::stat(target_.c_str(), &now) != 0 || !same_file(now, old_)) {
+            errno = EAGAIN;
+            return false;
+        }
+        dir = dir_of(target_);
     } else {
+        if (base.empty() || base == "." || base == "..") {
+            errno = EISDIR;
+            return false;
+        }
+        char* real = ::realpath(dir.c_str(), nullptr);
+        if (!real) return false;
+        dir = real;
+        std::free(real);
+        target_ = (dir == "/" ? dir : dir + "/") + base;
+    }
+    // Renamed over, a file with another name would lose it: it is written
+    // in place.
+    if (had_old_ && old_.st_nlink > 1) return open_in_place(in_place_flags, target);
+
+    // The temporary's name must fit where the target's fits: the target's
+    // name is shortened to leave room for the suffix.
+    long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (name_max < 16) name_max = 255;
+    const std::string leaf = base_of(target_);
+    std::string pattern = (dir == "/" ? dir : dir + "/") + leaf.substr(0, (size_t)name_max - 7) + ".XXXXXX";
+    {
+        HoldEndSignals hold;
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ >= 0) name_temporary(pattern);
+    }
+    if (fd_ < 0) {
+        // A directory the user may not write still lets a writable file
+        // in it be written.
+        if (had_old_) return open_in_place(in_place_flags, target);
+        return false;
+    }
+    if (!had_old_) {
         mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = fresh_mode & ~mask;
+        if (::fchmod(fd_, fresh_mode & ~mask) != 0) {
+            discard();
+            return false;
+        }
+        ok_ = true;
+        return true;
     }
-    if (::fchmod(fd_, mode) != 0) {
+    if (!carry_over()) {
         discard();
+        return open_in_place(in_place_flags, target);
+    }
+    ok_ = true;
+    return true;
+}
+
+// The old file's owner, group, permission bits (never setuid, setgid or
+// sticky: a program of someone else's must not come out of this) and
+// access ACL, on the temporary; false when any of them cannot be had.
+bool ReplaceFile::carry_over()
+{
+    struct stat mine;
+    if (::fstat(fd_, &mine) != 0) return false;
+    if ((mine.st_uid != old_.st_uid || mine.st_gid != old_.st_gid) && ::fchown(fd_, old_.st_uid, old_.st_gid) != 0)
+        return false;
+    if (::fchmod(fd_, old_.st_mode & 0777) != 0) return false;
+    ssize_t n = ::getxattr(target_.c_str(), kAclKey, nullptr, 0);
+    if (n < 0) return errno == ENODATA || errno == ENOTSUP;
+    std::vector<char> acl((size_t)n + 1);
+    n = ::getxattr(target_.c_str(), kAclKey, acl.data(), acl.size());
+    if (n < 0) return false;
+    return ::fsetxattr(fd_, kAclKey, acl.data(), (size_t)n, 0) == 0;
+}
+
+// The old file is opened now, by the name given, so that it is refused
+// before any byte is written; the new content waits in a temporary with no
+// name (beside it when its directory allows, else in TMPDIR or /tmp).
+bool ReplaceFile::open_in_place(int flags, const std::string& given)
+{
+    dest_ = ::open(given.c_str(), flags | O_CLOEXEC);
+    if (dest_ < 0) return false;
+    struct stat now;
+    if (::fstat(dest_, &now) != 0 || !same_file(now, old_)) {
+        discard();
+        errno = EAGAIN;
+        return false;
+    }
+    fd_ = ::open(dir_of(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        const char* env = std::getenv("TMPDIR");
+        const std::string tmp = env && *env ? env : "/tmp";
+        fd_ = ::open(tmp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            std::string pattern = tmp + "/orvu.XXXXXX";
+            HoldEndSignals hold;
+            fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd_ >= 0) ::unlink(pattern.c_str());
+        }
+    }
+    if (fd_ < 0) {
+        const int err = errno;
+        discard();
+        errno = err;
         return false;
     }
     ok_ = true;
@@ -72,49 +300,99 @@ bool ReplaceFile::write(const void* bytes, size_t n)
     return ok_;
 }
 
-bool ReplaceFile::commit()
+// The complete new content goes over the old file's: room first, so that a
+// full disk fails before an old byte is lost, then the bytes, then the end.
+bool ReplaceFile::copy_in_place(int dest)
 {
+    HoldEndSignals hold;
+    int locked;
+    while ((locked = ::flock(dest, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd_, &st) == 0;
+    const off_t len = ok ? st.st_size : 0;
+    if (ok && (old_.st_mode & 07000)) ::fchmod(dest, old_.st_mode & 0777);
+    if (ok && len > 0) {
+        int e;
+        while ((e = ::posix_fallocate(dest, 0, len)) == EINTR) {
+        }
+        ok = e == 0;
+    }
+    std::vector<char> buf(ok ? (size_t)1 << 20 : 0);
+    for (off_t off = 0; ok && off < len;) {
+        const ssize_t k = ::pread(fd_, buf.data(), buf.size(), off);
+        if (k < 0 && errno == EINTR) continue;
+        ok = k > 0 && pwrite_full(dest, buf.data(), (size_t)k, off);
+        off += k;
+    }
+    ok = ok && ::ftruncate(dest, len) == 0 && ::fsync(dest) == 0;
+    ::flock(dest, LOCK_UN);
+    return ok;
+}
+
+bool ReplaceFile::finish(bool keep_open, int& kept)
+{
+    kept = -1;
     if (!ok_ || fd_ < 0) {
         discard();
         return false;
     }
-    // A node written in place has no temporary to sync and rename.
-    const bool in_place = temp_.empty();
-    bool done = in_place || ::fsync(fd_) == 0;
-    done = ::close(fd_) == 0 && done;
-    fd_ = -1;
-    if (!done) {
+    // A node written in place has nothing to sync or rename.
+    if (direct_) {
+        const int fd = fd_;
+        fd_ = -1;
+        direct_ = ok_ = false;
+        if (keep_open) {
+            kept = fd;
+            return true;
+        }
+        return ::close(fd) == 0;
+    }
+    if (dest_ >= 0) {
+        const bool done = copy_in_place(dest_);
+        ::close(fd_);
+        fd_ = -1;
+        const int dest = dest_;
+        dest_ = -1;
+        ok_ = false;
+        if (!done) {
+            ::close(dest);
+            return false;
+        }
+        if (keep_open) {
+            kept = dest;
+            return true;
+        }
+        return ::close(dest) == 0;
+    }
+    // The temporary takes the target's name once it is on disk.
+    bool done = ::fsync(fd_) == 0;
+    if (!keep_open) {
+        done = ::close(fd_) == 0 && done;
+        fd_ = -1;
+    }
+    if (!done || std::rename(temp_.c_str(), target_.c_str()) != 0) {
         discard();
         return false;
     }
-    if (in_place) {
-        ok_ = false;
-        return true;
-    }
-    return rename_over();
+    if (slot_ >= 0) g_temps[slot_].store(nullptr);
+    slot_ = -1;
+    temp_.clear();
+    ok_ = false;
+    kept = fd_;
+    fd_ = -1;
+    return true;
+}
+
+bool ReplaceFile::commit()
+{
+    int kept;
+    return finish(false, kept);
 }
 
 int ReplaceFile::commit_keep_open()
 {
-    const bool in_place = temp_.empty();
-    if (!ok_ || fd_ < 0 || (!in_place && ::fsync(fd_) != 0)) {
-        discard();
-        return -1;
-    }
-    const int fd = fd_;
-    if (!in_place && !rename_over()) return -1;
-    fd_ = -1;
-    return fd;
-}
-
-// The temporary takes the target's name; on failure it is removed.
-bool ReplaceFile::rename_over()
-{
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        discard();
-        return false;
-    }
-    temp_.clear();
-    ok_ = false;
-    return true;
+    int kept;
+    return finish(true, kept) ? kept : -1;
 }

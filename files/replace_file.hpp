@@ -1,14 +1,28 @@
-// A file that replaces another only once it is complete: the bytes go to
-// a temporary file beside the target, which is renamed over the target
-// when every byte is written and on disk. Any failure removes the
-// temporary and leaves the target as it was, so a full file system or an
-// interrupted write never destroys the old file. An existing target that
-// is no regular file (a device, a pipe) is written in place instead, and
-// one the user may not write is refused.
+// A file that replaces another only once it is complete. The bytes go to
+// a temporary file; when every byte is written, the temporary is renamed
+// over the target, or its content is copied into the target itself.
+//
+// The rename gives the new file the old one's owner, group, permission
+// bits (never setuid, setgid or sticky) and access ACL. When those cannot
+// be carried over, or when the old file has several names, or its
+// directory cannot take the temporary, the old file is written in place
+// instead, so that it keeps its inode, links, owner and ACL: the new
+// content is first complete in an unnamed temporary, then the room for it
+// is reserved in the old file, so that a full disk fails before an old byte
+// is overwritten, and only then copied over it, under a lock that keeps a
+// second writer out and with SIGTERM and SIGHUP held back. An I/O error in
+// that copy or a crash can still leave the old file half written.
+//
+// Any failure before that removes the temporary and leaves the target as it
+// was; SIGTERM and SIGHUP remove a named temporary before the program ends.
+// An existing target that is no regular file (a device, a pipe) is written
+// in place directly; one the user may not write, and a link that leads
+// nowhere or to itself, are refused.
 #pragma once
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class ReplaceFile {
@@ -18,28 +32,38 @@ public:
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
-    // Creates the temporary file for target (a link is followed to the file
-    // it names); false when it cannot be made or the old file may not be
-    // written. It gets the old file's mode, or fresh_mode less the umask
-    // when there is no old file. A target written in place is opened with
-    // in_place_flags (O_RDWR for a writer that reads back what it wrote).
+    // Prepares the writing of target (a link is followed to the file it
+    // names); false, errno set and nothing changed when it cannot be done.
+    // A file made new gets fresh_mode less the umask. A target written in
+    // place is opened with in_place_flags (O_RDWR for a writer that reads
+    // back what it wrote).
     bool open(const std::string& target, mode_t fresh_mode = 0666, int in_place_flags = O_WRONLY);
-    // The temporary's descriptor, for writers that place their bytes
+    // The descriptor the bytes go to, for writers that place them
     // themselves.
     int fd() const { return fd_; }
     // False at the first bytes that cannot be written; later writes then fail too.
     bool write(const void* bytes, size_t n);
-    // Flushes, closes and renames over the target; false (target untouched)
-    // when anything failed on the way.
+    // Flushes and puts the new content under the target's name; false
+    // (target untouched, as far as the in-place copy allows) when anything
+    // failed on the way.
     bool commit();
-    // The same, but the descriptor stays open and is handed to the caller;
-    // -1 (target untouched, temporary removed) on failure.
+    // The same, but the target stays open and its descriptor is handed to
+    // the caller; -1 on failure.
     int commit_keep_open();
 
 private:
     void discard();
-    bool rename_over();
+    bool finish(bool keep_open, int& kept);
+    bool copy_in_place(int dest);
+    bool open_in_place(int flags, const std::string& given);
+    bool carry_over();
+    void name_temporary(const std::string& temp);
     std::string target_, temp_;
-    int fd_ = -1;
+    int fd_ = -1;          // where the bytes go: the temporary, or a node itself
+    int dest_ = -1;        // the old file, when it is written in place
+    bool direct_ = false;  // a device or a pipe: fd_ is the node
     bool ok_ = false;
+    int slot_ = -1;        // the temporary's place among those a signal removes
+    struct stat old_ {};   // the old file, when there is one
+    bool had_old_ = false;
 };

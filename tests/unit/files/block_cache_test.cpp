@@ -327,10 +327,10 @@ TEST_F(BlockCache, NewBlocksAreZeroFilled)
 }
 
 // A new file takes its name only when closed: discarded before, it leaves
-// the old file and its records alone. Replacing the old file drops the
-// records that hold it under that name (found by the file, whatever the
-// spelling) without writing them back, but not one opened by another name
-// the old file keeps (a hard link). No temporary file stays behind.
+// the old file and its records alone. Replacing the old file drops every
+// record that holds it (found by the file, whatever the name: ./a, or the
+// hard link b) without writing them back: the file has one content under
+// both its names, the new one. No temporary file stays behind.
 TEST_F(BlockCache, ReplacingAFileDropsTheRecordsOfItsName)
 {
     const Dims g{1, {3000, 1, 1}}, small{1, {10, 1, 1}};
@@ -352,14 +352,15 @@ TEST_F(BlockCache, ReplacingAFileDropsTheRecordsOfItsName)
 
     make_file("a", small, ramp(small));
     EXPECT_EQ(cache_file_record(by_a), nullptr);
-    EXPECT_NE(cache_file_record(by_b), nullptr);
+    EXPECT_EQ(cache_file_record(by_b), nullptr);
     ASSERT_EQ(cache_flush_all(), CS_OK);
     EXPECT_EQ(read_all(path("a")).size(), 4096u + 4096u);
     EXPECT_EQ(disk_values(path("a"), small), ramp(small));
-    std::vector<float> kept = ramp(g);
-    kept[2] = -7;
-    kept[3] = -8;
-    EXPECT_EQ(disk_values(path("b"), g), kept);
+    EXPECT_EQ(read_all(path("b")), read_all(path("a")));
+    struct stat sa {}, sb {};
+    ASSERT_EQ(::stat(path("a").c_str(), &sa), 0);
+    ASSERT_EQ(::stat(path("b").c_str(), &sb), 0);
+    EXPECT_EQ(sa.st_ino, sb.st_ino);
 
     std::vector<std::string> names;
     if (DIR* d = ::opendir(dir_.c_str())) {

@@ -1,0 +1,367 @@
+// The one replacing writer on real files: what a replaced file keeps
+// (owner, group, rights without setuid, ACL, links), what it refuses, and
+// that nothing is left beside it. Where rights matter the writer runs as
+// root and in a child that is an ordinary user (nobody).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "files/replace_file.hpp"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr gid_t kUsers = 100;
+constexpr int kCannotDrop = 100;
+
+class Replacing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/orvu-repl-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    static void put(const std::string& p, const std::string& text, mode_t mode = 0644)
+    {
+        ::unlink(p.c_str());
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        ASSERT_GE(fd, 0) << p;
+        ASSERT_EQ(::write(fd, text.data(), text.size()), (ssize_t)text.size());
+        ::close(fd);
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+    }
+    static std::string get(const std::string& p)
+    {
+        std::string out;
+        const int fd = ::open(p.c_str(), O_RDONLY);
+        if (fd < 0) return "<none>";
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+        ::close(fd);
+        return out;
+    }
+    static struct stat info(const std::string& p)
+    {
+        struct stat sb {};
+        ::lstat(p.c_str(), &sb);
+        return sb;
+    }
+    // The names in a directory, sorted.
+    static std::vector<std::string> names(const std::string& d)
+    {
+        std::vector<std::string> out;
+        if (DIR* h = ::opendir(d.c_str())) {
+            while (dirent* e = ::readdir(h))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+            ::closedir(h);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Replaces p with text; true when the whole replacement succeeded.
+    static bool replace(const std::string& p, const std::string& text)
+    {
+        ReplaceFile out;
+        return out.open(p) && out.write(text.data(), text.size()) && out.commit();
+    }
+    // Runs body in a child that is nobody (with the extra groups given);
+    // its exit status, or kCannotDrop when the child cannot become nobody.
+    static int as_nobody(const std::function<int()>& body, std::vector<gid_t> groups = {})
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::geteuid() == 0 &&
+                (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+                 ::setresuid(kNobody, kNobody, kNobody) != 0))
+                ::_exit(kCannotDrop);
+            if (::geteuid() != kNobody) ::_exit(kCannotDrop);
+            ::_exit(body());
+        }
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+    std::string dir_;
+};
+
+#define NEED_ROOT() \
+    do { \
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make files of another user"; \
+    } while (0)
+
+// A setuid or setgid file replaced keeps its owner and its other rights
+// but never the setuid, setgid or sticky bit: root replacing a user's
+// setuid program must not make a root-owned one of bytes the user chose.
+TEST_F(Replacing, SetuidBitsNeverSurvive)
+{
+    NEED_ROOT();
+    struct Case {
+        mode_t mode;
+        bool link;   // a second name: the file is written in place
+    };
+    for (const Case c : {Case{04755, false}, Case{02775, false}, Case{07777, false}, Case{04755, true}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string p = path("prog");
+        put(p, "old");
+        ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+        ASSERT_EQ(::chmod(p.c_str(), c.mode), 0);
+        if (c.link) {
+            ASSERT_EQ(::link(p.c_str(), path("prog2").c_str()), 0);
+        }
+        ASSERT_TRUE(replace(p, "new"));
+        const struct stat sb = info(p);
+        EXPECT_EQ(sb.st_mode & 07777, c.mode & 0777);
+        EXPECT_EQ(sb.st_uid, kNobody);
+        EXPECT_EQ(sb.st_gid, kNogroup);
+        EXPECT_EQ(get(p), "new");
+        ::unlink(p.c_str());
+        ::unlink(path("prog2").c_str());
+    }
+}
+
+// Owner and group stay: root replacing another user's file, and a user
+// replacing a file of a group the user is in.
+TEST_F(Replacing, OwnerAndGroupStay)
+{
+    NEED_ROOT();
+    const std::string p = path("data");
+    put(p, "old", 0640);
+    ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+    ASSERT_TRUE(replace(p, "new"));
+    EXPECT_EQ(info(p).st_uid, kNobody);
+    EXPECT_EQ(info(p).st_gid, kNogroup);
+    EXPECT_EQ(info(p).st_mode & 07777, 0640u);
+
+    // The user's own file of group users, in a directory the user may write.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    put(p, "old", 0660);
+    ASSERT_EQ(::chown(p.c_str(), kNobody, kUsers), 0);
+    const int st = as_nobody([&] { return replace(p, "mine") ? 0 : 1; }, {kUsers});
+    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(get(p), "mine");
+    EXPECT_EQ(info(p).st_uid, kNobody);
+    EXPECT_EQ(info(p).st_gid, kUsers);
+    EXPECT_EQ(info(p).st_mode & 07777, 0660u);
+    EXPECT_EQ(names(dir_), std::vector<std::string>{"data"});
+}
+
+// Where a user cannot give the new file the old one's owner (root's file
+// the user may write), or cannot make a file beside it (a directory the
+// user may not write, a sticky directory), the old file is written in
+// place: it keeps its owner, and it is never refused after the data are
+// written. A file the user may not write is refused before, and left.
+TEST_F(Replacing, UserWritesInPlaceWhatCannotBeRenamed)
+{
+    NEED_ROOT();
+    struct Case {
+        const char* what;
+        mode_t dir_mode, file_mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {"root's file in an open directory", 0777, 0666, true},
+        {"root's file in a closed directory", 0755, 0666, true},
+        {"root's file in a sticky directory", 01777, 0666, true},
+        {"root's protected file in a sticky directory", 01777, 0644, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = path("f");
+        put(p, "old data", c.file_mode);
+        ASSERT_EQ(::chmod(dir_.c_str(), c.dir_mode), 0);
+        const int st = as_nobody([&] { return replace(p, "new") ? 0 : 1; });
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+        if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(st, c.written ? 0 : 1);
+        EXPECT_EQ(get(p), c.written ? "new" : "old data");
+        EXPECT_EQ(info(p).st_uid, 0u);
+        EXPECT_EQ(info(p).st_mode & 07777, c.file_mode);
+        EXPECT_EQ(names(dir_), std::vector<std::string>{"f"});
+    }
+}
+
+// The access ACL goes with the file: u:nobody:rw- stays, and nobody can
+// still write the new file.
+TEST_F(Replacing, AccessAclStays)
+{
+    NEED_ROOT();
+    const std::string p = path("acl");
+    put(p, "old", 0640);
+    // version 2; user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::---
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2;
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    std::string acl(reinterpret_cast<const char*>(&version), 4);
+    for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    if (::setxattr(p.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no ACL on this file system";
+    const mode_t with_acl = info(p).st_mode & 07777;
+    ASSERT_TRUE(replace(p, "new"));
+    std::string got(256, '\0');
+    const ssize_t n = ::getxattr(p.c_str(), "system.posix_acl_access", got.data(), got.size());
+    ASSERT_GT(n, 0);
+    got.resize((size_t)n);
+    EXPECT_EQ(got, acl);
+    EXPECT_EQ(info(p).st_mode & 07777, with_acl);
+    const int st = as_nobody([&] { return ::access(p.c_str(), W_OK) == 0 ? 0 : 1; });
+    if (st != kCannotDrop) {
+        EXPECT_EQ(st, 0);
+    }
+}
+
+// A file with several names keeps one content under all of them, as root
+// and as a user: it is written over in place, the same inode.
+TEST_F(Replacing, HardLinksKeepOneContent)
+{
+    const std::string a = path("a"), h = path("h");
+    put(a, "old content, longer than the new");
+    ASSERT_EQ(::link(a.c_str(), h.c_str()), 0);
+    const ino_t ino = info(a).st_ino;
+    ASSERT_TRUE(replace(h, "new"));
+    EXPECT_EQ(get(a), "new");
+    EXPECT_EQ(get(h), "new");
+    EXPECT_EQ(info(h).st_ino, ino);
+    EXPECT_EQ(info(a).st_nlink, 2u);
+    ASSERT_TRUE(replace(a, std::string(100000, 'x')));
+    EXPECT_TRUE(get(h) == std::string(100000, 'x'));
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"a", "h"}));
+
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(a.c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const int st = as_nobody([&] { return replace(h, "by nobody") ? 0 : 1; });
+    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(get(a), "by nobody");
+    EXPECT_EQ(info(a).st_ino, ino);
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"a", "h"}));
+}
+
+// Written in place, the old file keeps every old byte when the disk cannot
+// take the new content: as root (a second name) the new content does not
+// fit beside it; as a user in a directory the user may not write it waits
+// in TMPDIR and the room reserved in the old file runs out before a byte
+// is written over.
+TEST_F(Replacing, InPlaceOnAFullDiskKeepsTheOldFile)
+{
+    NEED_ROOT();
+    const std::string mnt = path("full");
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{mnt};
+    const std::string a = mnt + "/a", h = mnt + "/h";
+    const std::string old(20000, 'o');
+    put(a, old, 0666);
+    ASSERT_EQ(::link(a.c_str(), h.c_str()), 0);
+    EXPECT_FALSE(replace(h, std::string(200000, 'n')));
+    EXPECT_TRUE(get(a) == old) << "the old file was written over";
+    EXPECT_EQ(names(mnt), (std::vector<std::string>{"a", "h"}));
+
+    ASSERT_EQ(::unlink(h.c_str()), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    const int st = as_nobody([&] { return replace(a, std::string(200000, 'n')) ? 0 : 1; });
+    ::unsetenv("TMPDIR");
+    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(st, 1);
+    EXPECT_TRUE(get(a) == old) << "the old file was written over";
+    EXPECT_EQ(info(a).st_size, 20000);
+    EXPECT_EQ(names(mnt), std::vector<std::string>{"a"});
+}
+
+// SIGTERM or SIGHUP while the new file is written ends the program, keeps
+// the old file and leaves no temporary (a new name alike).
+TEST_F(Replacing, EndSignalsLeaveNoTemporary)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        for (bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (existing ? " over a file" : " new file"));
+            const std::string p = path("big");
+            ::unlink(p.c_str());
+            if (existing) put(p, "old");
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::signal(sig, SIG_DFL);
+                ReplaceFile out;
+                const std::string part(1 << 16, 'n');
+                if (!out.open(p) || !out.write(part.data(), part.size())) ::_exit(1);
+                ::kill(::getpid(), sig);
+                ::_exit(2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), sig);
+            EXPECT_EQ(get(p), existing ? "old" : "<none>");
+            EXPECT_EQ(names(dir_), existing ? std::vector<std::string>{"big"} : std::vector<std::string>{});
+        }
+    }
+}
+
+// Every name the file system takes works, up to 255 bytes, new or
+// replaced; the temporary never needs a longer one.
+TEST_F(Replacing, LongestNames)
+{
+    for (size_t len : {240u, 249u, 252u, 255u}) {
+        SCOPED_TRACE(len);
+        const std::string p = path(std::string(len, 'n'));
+        EXPECT_TRUE(replace(p, "first"));
+        EXPECT_TRUE(replace(p, "second"));
+        EXPECT_EQ(get(p), "second");
+        EXPECT_EQ(names(dir_), std::vector<std::string>{std::string(len, 'n')});
+        ::unlink(p.c_str());
+    }
+}
+
+// A link that leads nowhere or round in a loop is refused and left as it
+// is; a link to a file replaces the file and stays a link.
+TEST_F(Replacing, LinksThatLeadNowhereAreRefused)
+{
+    ASSERT_EQ(::symlink("nothere", path("dang").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", path("loop").c_str()), 0);
+    ASSERT_EQ(::symlink("loop2", path("loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", path("loop2").c_str()), 0);
+    for (const char* n : {"dang", "loop", "loop1"}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(replace(path(n), "new"));
+        EXPECT_TRUE(S_ISLNK(info(path(n)).st_mode));
+    }
+    put(path("real"), "old");
+    ASSERT_EQ(::symlink("real", path("good").c_str()), 0);
+    EXPECT_TRUE(replace(path("good"), "new"));
+    EXPECT_TRUE(S_ISLNK(info(path("good")).st_mode));
+    EXPECT_EQ(get(path("real")), "new");
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"dang", "good", "loop", "loop1", "loop2", "real"}));
+}
+
+} // namespace
