@@ -94,9 +94,10 @@ int cmd_stpl()
     s.stdy = g_display.stdy;
     const SpectralParams& p = g_spec;
     if (out == "*SCREEN") {
-        int device = 0;
+        // The window's slot comes back, 0 when it could not be opened.
+        int device = -1;
         plot_stacked(device, area_2d(), p.si1_2d, p.si2_2d, p.itype_2d, s);
-        return ST_OK;
+        return device == 0 ? ST_ERROR : ST_OK;
     }
     if (out == "*PRINTER") return interp_fail("Output device not supported");
     int status = ST_OK;

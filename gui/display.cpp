@@ -318,7 +318,8 @@ unsigned long gui_drawing_mark() { return gui_request_mark(); }
 int gui_drawing_status(unsigned long mark)
 {
     std::vector<XErrorNote> errors;
-    if (!gui_errors_since(mark, &errors)) return 0;
+    // What went before the command was nobody's to report.
+    if (!gui_errors_since(mark, &errors, true)) return 0;
     const unsigned long forgetting = gui_request_mark();
     bool lost = false;
     for (const XErrorNote& n : errors)

@@ -112,10 +112,45 @@ std::vector<Window> g_dead_windows;
 int on_x_error_running(Display*, XErrorEvent* e)
 {
     if (std::find(g_dead_windows.begin(), g_dead_windows.end(), e->resourceid) != g_dead_windows.end()) return 0;
-    if (g_error_notes.size() < kErrorNotesMax) g_error_notes.push_back({e->serial, e->resourceid, e->error_code});
+    // The newest errors are the ones still to be looked at.
+    if (g_error_notes.size() >= kErrorNotesMax) g_error_notes.erase(g_error_notes.begin());
+    g_error_notes.push_back({e->serial, e->resourceid, e->error_code});
     return 0;
 }
 int on_x_io_error(Display*) { abandon_toolkit_start(); }
+
+void note_dead_tree(Widget w)
+{
+    if (XtIsRealized(w)) gui_note_dead_window(XtWindow(w));
+    if (!XtIsComposite(w)) return;
+    WidgetList kids = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(w, XtNchildren, &kids, XtNnumChildren, &n, nullptr);
+    for (Cardinal i = 0; i < n; ++i) note_dead_tree(kids[i]);
+}
+
+// A shell window of the program that the toolkit still knows was destroyed
+// by another client: the errors that its widgets' windows still give are
+// dropped, and the shell is closed as the window manager's close would.
+XtEventDispatchProc g_destroy_dispatch = nullptr;
+Boolean on_destroy_notify(XEvent* e)
+{
+    Display* d = e->xany.display;
+    Widget w = XtWindowToWidget(d, e->xdestroywindow.window);
+    if (w && XtIsShell(w) && e->xdestroywindow.window == e->xdestroywindow.event) {
+        note_dead_tree(w);
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.display = d;
+        close.xclient.window = XtWindow(w);
+        close.xclient.message_type = XmInternAtom(d, (char*)"WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = (long)XmInternAtom(d, (char*)"WM_DELETE_WINDOW", False);
+        close.xclient.data.l[1] = CurrentTime;
+        XtDispatchEventToWidget(w, &close);
+    }
+    return g_destroy_dispatch ? g_destroy_dispatch(e) : False;
+}
 
 // Opens the display and builds on it the application context and the
 // title-bar shell; false when the toolkit or the connection failed.
@@ -150,6 +185,7 @@ bool start_toolkit()
     g_session.app_context = app;
     g_session.display = display;
     g_session.toplevel = toplevel;
+    g_destroy_dispatch = XtSetEventDispatcher(display, DestroyNotify, on_destroy_notify);
     return true;
 }
 
@@ -354,19 +390,23 @@ void gui_keep_shell(Widget shell)
 
 unsigned long gui_request_mark() { return g_gui.active ? NextRequest(g_session.display) : 0; }
 
-bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors)
+bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors, bool drop_older)
 {
     if (!g_gui.active) return false;
     Display* d = g_session.display;
     // A round trip only when a request since the mark may still be unanswered.
     if (NextRequest(d) > mark && LastKnownRequestProcessed(d) + 1 < NextRequest(d)) XSync(d, False);
     bool any = false;
+    std::vector<XErrorNote> kept;
     for (const XErrorNote& n : g_error_notes) {
-        if (n.serial < mark) continue;
+        if (n.serial < mark) {
+            if (!drop_older) kept.push_back(n);
+            continue;
+        }
         any = true;
         if (errors) errors->push_back(n);
     }
-    g_error_notes.clear();
+    g_error_notes = std::move(kept);
     return any;
 }
 

@@ -86,9 +86,9 @@ struct XErrorNote {
 // The serial of the next request: errors from here on belong to the caller.
 unsigned long gui_request_mark();
 // Waits for the server to answer every request so far and hands over the
-// errors of the requests from mark on (older ones are dropped); false when
-// there were none.
-bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors);
+// errors of the requests from mark on; false when there were none. Older
+// ones stay for an outer look, or are dropped.
+bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors, bool drop_older = false);
 // A window destroyed behind the program's back: the errors that naming it
 // still gives are expected and dropped.
 void gui_note_dead_window(Window w);

@@ -15,6 +15,7 @@ import argparse
 import array
 import fcntl
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -198,8 +199,9 @@ class ProxyDisplay:
 
 class Session:
     def __init__(self, bindir, program="orvu", screens=("1280x1024x24",), screen=0, fill=False,
-                 proxy=None, program_env=None):
+                 proxy=None, program_env=None, server_memory=None):
         self.bindir = bindir
+        self.server_memory = server_memory   # bytes of address space for the server
         self.tmp = tempfile.mkdtemp(prefix="orvu-gui-")
         self.home = os.path.join(self.tmp, "home")
         self.data = os.path.join(self.tmp, "data")
@@ -240,8 +242,14 @@ class Session:
         args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-dpi", "90", "-noreset"]
         for i, s in enumerate(screens):
             args += ["-screen", str(i), s]
+        limit = self.server_memory
+
+        def limit_server():
+            if limit:
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
         self.xvfb = subprocess.Popen(args, pass_fds=(w,), stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(self.tmp, "xvfb.log"), "w"))
+                                     stderr=open(os.path.join(self.tmp, "xvfb.log"), "w"), preexec_fn=limit_server)
         os.close(w)
         text = b""
         deadline = time.time() + WAIT

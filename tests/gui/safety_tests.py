@@ -128,9 +128,119 @@ def test_box_3d_closed_while_waiting(s):
     still_runs(s, "reopened")
 
 
+# ---------------------------------------------------------------- X errors after the start
+
+def xdo_window(s, *args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], env=s.env, check=True, timeout=g.WAIT)
+
+
+def test_resize_too_large(s):
+    """The 1D window made 40000 pixels wide from outside: the server cannot
+    hold a picture that wide; the window keeps its old picture, says so,
+    and draws on."""
+    for line in ("DIM 1", "CHSIZE 1000", "ZERO", "SETVAL 500 1", "DISP1D 1"):
+        s.send(line)
+    shell = s.wait_window("1D Display")
+    still_runs(s, "shown")
+    xdo_window(s, "windowsize", shell, 40000, 300)
+    s.wait_output("*** The display window is too large for the server: its picture keeps 587 x 293 pixels")
+    check(s.geom(shell)[2:] == (40000, 300), "the window was not resized: %s" % (s.geom(shell),))
+    s.send("MULT 2")
+    still_runs(s, "drawn")
+    check("X error" not in s.output(), "the redraw failed:\n" + s.output())
+    s.send("PRINT $DISP1D")
+    s.wait_output(" 1\n")
+
+
+# Each display: its switch, the window's name, what redraws it.
+DISPLAYS = (
+    ("DIM 1 CHSIZE 100 ZERO SETVAL 50 1", "DISP1D", "1D Display", "MULT 2"),
+    ("DIM 2 CHSIZE 16 16 ZERO SETVAL 8 8 1", "DISP2D", "2D Display", "MULT 2"),
+    ("DIM 2 CHSIZE 16 16 ZERO SETVAL 8 8 1", "CDISP2D", "Contour Plot", "MULT 2"),
+    ("DIM 3 CHSIZE 4 4 4 ZERO SETVAL 2 2 2 1", "DISP3D", "3D Display", "REF3D"),
+)
+
+
+def test_window_destroyed(s):
+    """A display window destroyed by another client is forgotten as if it
+    had been closed: its switch is off, the redraw that follows works, and
+    the switch opens a new window."""
+    for data, switch, name, redraw in DISPLAYS:
+        s.send(data)
+        s.send("%s 1" % switch)
+        shell = s.wait_window(name)
+        still_runs(s, "open_" + switch)
+        xdo_window(s, "windowclose", shell)
+        s.wait_gone(name)
+        # The redraw straight after the destruction.
+        s.send(redraw)
+        s.send("PRINT $%s" % switch)
+        s.wait_output(" 0\n")
+        still_runs(s, "after_" + switch)
+        s.send("%s 1" % switch)
+        s.wait_window(name)
+        s.send(redraw)
+        still_runs(s, "again_" + switch)
+        s.send("%s 0" % switch)
+        s.wait_gone(name)
+
+
+def test_box_destroyed(s):
+    """A box whose window another client destroyed is closed as by the
+    window manager: a button box is shown again from the title bar with
+    working buttons, the title bar's destruction takes the boxes down as
+    CLOSEBUTTON does, the 3D Box opens again."""
+    s.send("BUTTONBOX Tools Fit 'print fit' *")
+    still_runs(s, "built")
+    bar = s.wait_window("orvu")
+    s.click(s.leaves(bar)[0])
+    xdo_window(s, "windowclose", s.wait_window("Tools"))
+    s.wait_gone("Tools")
+    still_runs(s, "box_gone")
+    s.click(s.leaves(bar)[0])
+    tools = s.wait_window("Tools")
+    s.mark = len(s.output())
+    s.click(s.leaves(tools)[0])
+    s.wait_output(" fit")
+    xdo_window(s, "windowclose", bar)
+    s.wait_gone("orvu")
+    s.wait_gone("Tools")
+    still_runs(s, "bar_gone")
+    s.send("CLOSEBUTTON")
+    s.send("BUTTONBOX Again Say 'print again' *")
+    still_runs(s, "built_again")
+    s.click(s.leaves(s.wait_window("orvu"))[0])
+    s.wait_window("Again")
+
+    s.send("DIM 3 CHSIZE 4 4 4 DISP3D 1 CHECK3D 1")
+    xdo_window(s, "windowclose", s.wait_window("3D Box"))
+    s.wait_gone("3D Box")
+    still_runs(s, "box_3d_gone")
+    s.send("CHECK3D 1")
+    s.wait_window("3D Box")
+    still_runs(s, "box_3d_again")
+    check("X error" not in s.output(), "an X error was reported:\n" + s.output())
+
+
+def test_window_too_large(s):
+    """A stacked plot of 1000 x 1000 cm asks for a 32767 x 32767 window,
+    whose picture a server with 1 GB cannot hold: STPL fails with "Unable
+    to open window" and the run goes on."""
+    for line in ("DIM 2", "CHSIZE 16 16", "ZERO", "SETVAL 8 8 1", "CX 1000", "CY 1000", "STPL *S"):
+        s.send(line)
+    s.wait_output("*** Unable to open window")
+    s.wait_output("Error in processing command : STPL")
+    still_runs(s, "after")
+    check(not s.find("Stacked Plot"), "the window stayed")
+
+
 TESTS = {
     "box_closed_while_waiting": (test_box_closed_while_waiting, {}),
     "box_3d_closed_while_waiting": (test_box_3d_closed_while_waiting, {}),
+    "resize_too_large": (test_resize_too_large, {}),
+    "window_destroyed": (test_window_destroyed, {}),
+    "box_destroyed": (test_box_destroyed, {}),
+    "window_too_large": (test_window_too_large, {"server_memory": 1 << 30}),
 }
 
 if __name__ == "__main__":
