@@ -7,6 +7,7 @@
 // closes it again; PAGE ends the page and hands the file to the spooler
 // script orvuplot.
 #pragma once
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -69,8 +70,14 @@ void plot_1d(int unit, int n, const float* data, float& absmax, float scale, int
 struct Plot1dScale {
     float absmax, scale, cy, vheight;
     float d;   // absmax / (0.95 - vheight)
+    // d where the float overflows: an absmax near the largest float.
+    double d_wide() const { return (double)absmax / (0.95 - (double)vheight); }
     // cm above the bottom of the box; not held inside it.
-    float y(float v) const { return (scale * v / d + vheight) * cy; }
+    float y(float v) const
+    {
+        if (!std::isinf(d)) return (scale * v / d + vheight) * cy;
+        return (float)(((double)scale * v / d_wide() + vheight) * cy);
+    }
 };
 Plot1dScale plot_1d_scale(float absmax, float scale, float cy, float vheight);
 // The absmax PLOT takes when it is 0: the largest |value| of the points

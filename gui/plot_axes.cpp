@@ -3,6 +3,8 @@
 #include "gui/plot_axes.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,15 +44,80 @@ float index_value(int index, int axis)
 }
 
 // The label text of a value: whole numbers without decimals, else 1, 2 or
-// 4 decimals, tidied, at most 9 characters.
+// 4 decimals, tidied. Longer than 9 characters or off the value when the
+// value is large or small; axis_texts then writes it another way.
 std::string label_text(float f)
 {
     int d = 4;
     if (f == std::trunc(f)) d = 0;
     else if (10.0f * f == std::trunc(10.0f * f)) d = 1;
     else if (100.0f * f == std::trunc(100.0f * f)) d = 2;
-    std::string s = expr_tidy_number(" " + fmt_f(f, 15, d));
-    return s.substr(0, 9);
+    return expr_tidy_number(" " + fmt_f(f, 15, d));
+}
+
+constexpr size_t kLabelWidth = 9;
+
+// How far a label's text is from its value; infinite when it does not
+// read as a number or does not fit.
+double text_error(const std::string& text, double v)
+{
+    if (text.empty() || text.size() > kLabelWidth) return INFINITY;
+    char* end = nullptr;
+    const double read = std::strtod(text.c_str(), &end);
+    if (*end != '\0') return INFINITY;
+    return std::fabs(read - v);
+}
+
+// The value with the fewest decimals that keep it within tol, as long as
+// it fits; else with as many decimals as fit.
+std::string fixed_text(double v, double tol)
+{
+    std::string best;
+    for (int d = 0; d <= 8; ++d) {
+        std::string t = expr_tidy_number(" " + fmt_f(v, 30, d));
+        if (t.size() > kLabelWidth) break;
+        best = t;
+        if (text_error(t, v) <= tol) break;
+    }
+    return best;
+}
+
+// The value in exponent form, "1.5E9", "-2.5E-5", or with a whole mantissa,
+// "-2475E-13", where only that fits: the fewest digits that keep it within
+// tol, else as many as fit.
+std::string exponent_text(double v, double tol)
+{
+    if (std::fabs(v) <= tol) return "0";
+    std::string best;
+    for (int p = 0; p <= 8; ++p) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*E", p, v);
+        std::string s = buf;
+        const size_t e = s.find('E');
+        std::string mant = s.substr(0, e);
+        const int exp10 = std::atoi(s.c_str() + e + 1);
+        if (mant.find('.') != std::string::npos) {
+            while (mant.back() == '0') mant.pop_back();
+            if (mant.back() == '.') mant.pop_back();
+        }
+        std::string t = mant + "E" + std::to_string(exp10);
+        // The same digits as a whole number: one character less for the
+        // point, one more for each extra exponent digit.
+        const size_t point = mant.find('.');
+        if (t.size() > kLabelWidth && point != std::string::npos) {
+            const int decimals = (int)(mant.size() - point - 1);
+            std::string whole = mant.substr(0, point) + mant.substr(point + 1);
+            std::string alt = whole + "E" + std::to_string(exp10 - decimals);
+            if (alt.size() < t.size()) t = alt;
+        }
+        if (t.size() > kLabelWidth) {
+            if (best.empty()) best = t.substr(0, kLabelWidth);
+            break;
+        }
+        best = t;
+        if (text_error(t, v) <= tol) break;
+    }
+    return best;
 }
 
 std::string first9(std::string_view unit) { return trim_right(unit.substr(0, std::min<size_t>(9, unit.size()))); }
@@ -81,15 +148,42 @@ AxisScale axis_scale(float v0, float w, float len, float d)
 // The labelled positions of an axis, in order along it, and the m tenth
 // marks below the first one, p0 - 0.1 k s for k = m..1.
 struct Tick {
-    float p;   // position
-    float f;   // value
+    float p;    // position
+    float f;    // value, as the position was found
+    double v;   // value, for a text that must say more than f can
 };
 struct Ticks {
     std::vector<Tick> labels;
     float p0 = 0.0f;
     float s = 0.0f;
     int m = 0;
+    double dv = 0.0;   // the values' spacing
 };
+
+// The texts of an axis's labels. Each reads its value to a hundredth of
+// the spacing, so that two labels never read alike: the usual fixed form
+// while every label fits 9 characters, else exponent form for all of them,
+// so that one axis does not mix the two.
+std::vector<std::string> axis_texts(const Ticks& t)
+{
+    const double tol = 0.01 * t.dv;
+    std::vector<std::string> fixed, expo;
+    double fixed_worst = 0.0, expo_worst = 0.0;
+    for (const Tick& l : t.labels) {
+        std::string a = label_text(l.f);
+        if (!(text_error(a, l.v) <= tol)) a = fixed_text(l.v, tol);
+        fixed_worst = std::fmax(fixed_worst, text_error(a, l.v));
+        fixed.push_back(a);
+    }
+    if (fixed_worst <= tol) return fixed;
+    for (const Tick& l : t.labels) {
+        std::string b = exponent_text(l.v, tol);
+        expo_worst = std::fmax(expo_worst, text_error(b, l.v));
+        expo.push_back(b);
+    }
+    // Labels so dense that neither form tells them apart: the closer one.
+    return expo_worst <= fixed_worst ? expo : fixed;
+}
 
 // Labels every s from p0 on, their values d apart.
 Ticks linear_ticks(const AxisScale& a, float len, float w, float d)
@@ -103,6 +197,7 @@ Ticks linear_ticks(const AxisScale& a, float len, float w, float d)
     t.p0 = a.p0;
     t.s = a.s;
     t.m = m;
+    t.dv = std::fabs(d);
     const double n_real = std::trunc((len - a.p0) / a.s) + 1.0;
     if (!(n_real < 1.0e6)) return t;
     const int n = (int)n_real;
@@ -110,7 +205,9 @@ Ticks linear_ticks(const AxisScale& a, float len, float w, float d)
     for (int i = 0; i < n; ++i) {
         float p = a.p0 + (float)i * a.s;
         if (p > len) break;
-        t.labels.push_back({p, f});
+        // The value at p: f may have drifted by the float steps.
+        const double v = (double)a.first + (w > 0.0f ? -1.0 : 1.0) * (double)i * (double)d;
+        t.labels.push_back({p, f, v});
         f = w > 0.0f ? f - d : f + d;
     }
     return t;
@@ -138,13 +235,15 @@ double intensity_step(double full, double dy)
 Ticks intensity_ticks(const Plot1dScale& map, float dy)
 {
     Ticks t;
-    const float step = (float)intensity_step((double)map.absmax / map.scale, dy);
+    const double step_d = intensity_step((double)map.absmax / map.scale, dy);
+    const float step = (float)step_d;
     if (!(step > 0.0f) || !std::isfinite(step)) return t;
     const float s = std::fabs(map.y(step) - map.y(0.0f));
     if (!(s > 0.0f) || !std::isfinite(s)) return t;
     // The values at the bottom and at the top of the box.
-    const double v0 = -(double)map.vheight * map.d / map.scale;
-    const double v1 = (1.0 - map.vheight) * map.d / map.scale;
+    const double d = std::isinf(map.d) ? map.d_wide() : map.d;
+    const double v0 = -(double)map.vheight * d / map.scale;
+    const double v1 = (1.0 - map.vheight) * d / map.scale;
     const double k_lo = std::ceil(std::min(v0, v1) / step), k_hi = std::floor(std::max(v0, v1) / step);
     if (!(k_hi - k_lo < 1.0e6) || !(k_lo > -1.0e9) || !(k_hi < 1.0e9)) return t;
     const bool rising = map.y(step) > map.y(0.0f);
@@ -152,12 +251,13 @@ Ticks intensity_ticks(const Plot1dScale& map, float dy)
         const double kk = (rising ? k : k_lo + k_hi - k) + 0.0;   // never a "-0" label
         const float v = (float)kk * step;
         const float p = map.y(v);
-        if (p >= 0.0f && p <= map.cy) t.labels.push_back({p, v});
+        if (p >= 0.0f && p <= map.cy) t.labels.push_back({p, v, kk * step_d});
     }
     if (t.labels.empty()) return t;
     t.p0 = t.labels[0].p;
     t.s = s;
     t.m = (int)std::min(std::trunc(10.0 * t.p0 / s), 1.0e6);
+    t.dv = step_d;
     return t;
 }
 
@@ -173,9 +273,11 @@ void draw_ticks(const Ticks& t, float len, bool axes, Mark mark, Label label)
             mark(q, k == 5 ? kHalfTick : kTick);
         }
     }
-    for (const Tick& l : t.labels) {
+    const std::vector<std::string> texts = axes ? axis_texts(t) : std::vector<std::string>(t.labels.size());
+    for (size_t i = 0; i < t.labels.size(); ++i) {
+        const Tick& l = t.labels[i];
         if (axes) mark(l.p, kLabelTick);
-        label(l.p, l.f);
+        label(l.p, texts[i]);
         if (axes) {
             for (int j = 1; j <= 9; ++j) {
                 float q = l.p + 0.1f * (float)j * t.s;
@@ -227,9 +329,9 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
             plot_move(unit, p, height);
             plot_draw(unit, p, height - len);
         };
-        auto label = [&](float p, float f) {
+        auto label = [&](float p, const std::string& text) {
             if (draw_axes) {
-                plot_text(unit, label_text(f), p - a.h, height - 0.5f);
+                plot_text(unit, text, p - a.h, height - 0.5f);
             } else {
                 plot_move(unit, p, 0.0f);
                 plot_draw(unit, p, cy);
@@ -266,9 +368,9 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
             plot_move(unit, x, p);
             plot_draw(unit, x + len, p);
         };
-        auto label = [&](float p, float f) {
+        auto label = [&](float p, const std::string& text) {
             if (draw_axes) {
-                plot_text(unit, label_text(f), x + 0.4f, p - shift);
+                plot_text(unit, text, x + 0.4f, p - shift);
             } else {
                 plot_move(unit, 0.0f, p);
                 plot_draw(unit, cx, p);

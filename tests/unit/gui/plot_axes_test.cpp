@@ -338,6 +338,98 @@ TEST_F(PlotAxes, OneDimensionalYLabelsSitWhereThePlotPutsTheirValues)
     std::filesystem::remove(curve_path);
 }
 
+// Labels of any magnitude: each at most 9 characters, read as a number
+// (an exponent form where the digits do not fit), the value the curve has
+// at the label's height, all different. The value at a height is read off
+// the curve itself: point 0 is 0 and point 4 the case's top value.
+TEST_F(PlotAxes, OneDimensionalLabelsReadTheirValuesAtAnyMagnitude)
+{
+    struct Case {
+        float top, other, vheight, scale, dy;
+    };
+    const Case cases[] = {
+        {1e-6f, -3e-7f, 0.3f, 1.0f, 20.0f},
+        {3e-5f, -1e-5f, 0.3f, 1.0f, 20.0f},
+        {2.5e-4f, -1e-4f, 0.3f, 1.0f, 10.0f},
+        {0.01f, 0.0f, 0.3f, 1.0f, 20.0f},
+        {1.0f, -0.3f, 0.55f, 1.0f, 20.0f},
+        {12345.0f, -4000.0f, 0.3f, 1.0f, 20.0f},
+        {4.2e7f, -1e7f, 0.3f, 1.0f, 5.0f},
+        {1e8f, -3e7f, 0.3f, 1.0f, 20.0f},
+        {1.5e9f, -5e8f, 0.3f, 1.0f, 20.0f},
+        {1e12f, -4e11f, 0.55f, 1.0f, 20.0f},
+        {3.3e20f, 1e20f, 0.3f, 1.0f, 20.0f},
+        {1e30f, -2e29f, 0.3f, 1.0f, 20.0f},
+        {3e38f, -1e38f, 0.3f, 1.0f, 20.0f},   // near the largest float
+        // Negative ranges: the zero line high, or the curve turned over.
+        {-2.5e9f, 1e9f, 0.8f, 1.0f, 20.0f},
+        {-7e-6f, 2e-6f, 0.8f, 1.0f, 20.0f},
+        {-1e10f, 2e9f, 0.3f, -1.0f, 20.0f},
+        {-4e-8f, 1e-8f, 0.3f, -1.0f, 20.0f},
+        {1e9f, -2e8f, 0.3f, 0.5f, 20.0f},
+        // Dense labels, with more digits each.
+        {-1.5e-10f, 5e-11f, 0.3f, -1.0f, 1.0f},
+        {2e15f, -7e14f, 0.3f, 1.0f, 1.0f},
+        {1.5e9f, -5e8f, 0.3f, 1.0f, 1.0f},
+    };
+    const std::filesystem::path curve_path = path_.string() + "-curve";
+    for (int plotter : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (plotter == 1 ? "PostScript" : "HP-GL") << ", top " << c.top
+                                            << ", scale " << c.scale << ", dy " << c.dy);
+            g_plot.plotter = plotter;
+            g_plot.vheight = c.vheight;
+            g_display.scale = c.scale;
+            std::vector<float> data(16, 0.0f);
+            data[4] = c.top;
+            data[9] = c.other;
+            data_1d(data, 0.0f);
+            ASSERT_TRUE(channel_open(CH_PLOT, path_.string(), "w"));
+            plot_axes(CH_PLOT, 16.0f, 10.0f, 0.0f, 0.0f, 1, "INDEX", 100.0f, c.dy, 0);
+            ASSERT_EQ(plot_close_unit(CH_PLOT), 0);
+            ASSERT_TRUE(channel_open(CH_PLOT, curve_path.string(), "w"));
+            plot_1d(CH_PLOT, (int)data.size(), area_1d(), g_spec.absmax, c.scale, 0, 16.0f, 10.0f, c.vheight);
+            ASSERT_EQ(plot_close_unit(CH_PLOT), 0);
+            const AcrossY axis = read_across_y(path_.string(), plotter);
+            const AcrossY curve = read_across_y(curve_path.string(), plotter);
+            ASSERT_EQ(curve.points.size(), data.size() + 1);
+            const double y0 = curve.points[0], y_top = curve.points[4];
+            // The top reaches 0.95 of the box.
+            const double span_cm = std::fabs(c.scale) * (0.95 - c.vheight) * 10.0;
+            ASSERT_NEAR(std::fabs(y_top - y0), (plotter == 2 ? 400.0 : 28.346457) * span_cm, 1.0);
+            auto value_at = [&](double y) { return (y - y0) / (y_top - y0) * (double)c.top; };
+            // Two HP-GL units' worth of value.
+            const double tol = 0.005 / span_cm * std::fabs((double)c.top);
+            ASSERT_GE(axis.labels.size(), 3u);
+            std::vector<double> read;
+            for (const auto& [text, y] : axis.labels) {
+                SCOPED_TRACE(text);
+                EXPECT_LE(text.size(), 9u);
+                char* end = nullptr;
+                const double v = std::strtod(text.c_str(), &end);
+                EXPECT_TRUE(!text.empty() && *end == '\0') << "not a number";
+                EXPECT_NEAR(v, value_at(y), tol);
+                read.push_back(v);
+            }
+            // In the order of their heights, all different.
+            for (size_t i = 1; i < read.size(); ++i) {
+                const bool up = (axis.labels[i].second - axis.labels[i - 1].second) * (y_top - y0) * c.top > 0.0;
+                EXPECT_TRUE(up ? read[i] > read[i - 1] : read[i] < read[i - 1])
+                    << axis.labels[i - 1].first << " then " << axis.labels[i].first;
+            }
+        }
+    }
+    std::filesystem::remove(curve_path);
+}
+
+TEST_F(PlotAxes, XLabelsOfSmallSpacingsKeepTheirDigits)
+{
+    // 0.0001 ppm to 0 every 0.00002: five decimals, which fit.
+    data_2d(64, 1024, 0.0001f);
+    std::vector<std::string> want = {"0.0001", "0.00008", "0.00006", "0.00004", "0.00002", "0", "PPM"};
+    EXPECT_EQ(axes(2, "PPM", 0.00002f, 1.0f, 0).texts(), want);
+}
+
 TEST_F(PlotAxes, GridDrawsOnlyLinesAtTheLabelPositions)
 {
     data_2d(1024, 1024, 10.0f);
