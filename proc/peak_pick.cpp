@@ -226,8 +226,10 @@ void compact_3d(PeakTable3D& t, PeakChain3D& chain)
     for (int32_t j = 0; j < t.npk3d; ++j) {
         const int32_t m = chain.mark[j];
         if (m == kDropped) continue;
-        if (w != j)
+        if (w != j) {
             for (auto* c : cols) (*c)[w] = (*c)[j];
+            chain.last[w] = chain.last[j];
+        }
         if (m == kExtended) chain.open[chain.nopen++] = w;
         ++w;
     }
@@ -249,16 +251,23 @@ bool peak_merge_plane_3d(PeakTable2D& cand, int32_t ncand, int32_t q, int sign, 
         if (at == open + nopen) continue;
         const int32_t j = *at;
         if (pos_3d(t, j) != x || chain.mark[j] == kDropped) continue;
-        float a = cand.pk2d_a[i], b = t.pk3d_a[j];
+        // a: the candidate, b: the entry's peak, p: the chain's last value.
+        float a = cand.pk2d_a[i], b = t.pk3d_a[j], p = chain.last[j];
         if (absolute) {
             a = std::fabs(a);
             b = std::fabs(b);
+            p = std::fabs(p);
         }
-        if ((sign == 1 && b < a) || (sign == -1 && b > a)) {
-            chain.mark[j] = kDropped;
+        auto stronger = [sign](float x, float y) { return (sign == 1 && x > y) || (sign == -1 && x < y); };
+        if (stronger(a, p)) {
+            // Rising: while the chain has only risen to here the candidate
+            // takes the entry's place; once it has fallen from the peak,
+            // this is a second maximum and the entry stays as it is.
+            chain.mark[j] = stronger(b, p) ? kKept : kDropped;
         } else {
             cand.pk2d_f1w[i] = -1.0f;
             chain.mark[j] = kExtended;
+            chain.last[j] = cand.pk2d_a[i];
             if (b == a) t.pk3d_f1f[j] = (float)q - 0.5f;
         }
     }
@@ -279,6 +288,7 @@ bool peak_merge_plane_3d(PeakTable2D& cand, int32_t ncand, int32_t q, int sign, 
         t.pk3d_f1w[e] = 3.0f;
         t.pk3d_f2f[e] = cand.pk2d_f1f[i];
         t.pk3d_f2w[e] = cand.pk2d_f1w[i];
+        chain.last[e] = cand.pk2d_a[i];
         chain.open[chain.nopen++] = e;
     }
     std::sort(chain.open.begin(), chain.open.begin() + chain.nopen,

@@ -44,16 +44,22 @@ void peak_group_2d(int32_t radius, int32_t n, PeakTable2D& t, int32_t* scratch);
 
 // What the 3D merge carries from one plane to the next: the entries that
 // took in a candidate of the last merged plane, ordered by F3 then F2
-// position. Only these may be continued by the next plane, so a peak over
-// any number of planes stays one entry, and a peak after planes without a
-// candidate at that position starts a new one. One per search, made for
-// the table's capacity.
+// position, with that candidate's value. Only these may be continued by
+// the next plane, so a peak over any number of planes stays one entry, and
+// a peak after planes without a candidate at that position starts a new
+// one; where the values along the chain fall and rise again, the rise
+// starts a new entry too (one entry per maximum along F1). One per search,
+// made for the table's capacity.
 struct PeakChain3D {
     int32_t plane = 0;           // the plane merged last, 0 before the first
     int32_t nopen = 0;
     std::vector<int32_t> open;   // entry indices from 0
     std::vector<int32_t> mark;   // per entry, within one merge
-    explicit PeakChain3D(int32_t cap) : open(std::size_t(cap)), mark(std::size_t(cap)) {}
+    std::vector<float> last;     // per entry: the chain's value in the last plane
+    explicit PeakChain3D(int32_t cap)
+        : open(std::size_t(cap)), mark(std::size_t(cap)), last(std::size_t(cap))
+    {
+    }
 };
 
 // Merges the ncand 2D entries of plane q (column = F3, row = F2) into the

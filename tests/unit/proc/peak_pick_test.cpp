@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "proc/peak_pick.hpp"
@@ -312,6 +313,122 @@ TEST(PeakMerge3d, MinimaAndAbsoluteValues)
     ASSERT_TRUE(peak_merge_plane_3d(c, n, 2, 1, 1, t, 8, chain));
     ASSERT_EQ(t.npk3d, 1);
     EXPECT_EQ(t.pk3d_a[0], -7.0f);
+}
+
+// One entry per maximum along F1: a run of planes with a candidate at one
+// F2, F3 position, read as a sequence, has an entry for each flat top (one
+// or more equal values) higher than both its neighbours in the run; a top
+// of several planes sits half a plane behind its last one and keeps the
+// value of its first.
+struct Entry {
+    float f3, f2, f1, a;
+    bool operator<(const Entry& o) const
+    {
+        return std::tie(f3, f2, f1, a) < std::tie(o.f3, o.f2, o.f1, o.a);
+    }
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> maxima_along_f1(const std::vector<std::vector<float>>& v, const std::vector<std::vector<bool>>& has,
+                                   const std::vector<std::pair<float, float>>& pos, int sign, int absolute)
+{
+    auto strength = [&](float x) { return sign * (absolute ? std::fabs(x) : x); };
+    std::vector<Entry> out;
+    for (size_t k = 0; k < pos.size(); ++k) {
+        const int planes = (int)v[k].size();
+        for (int s = 0; s < planes;) {
+            if (!has[k][s]) {
+                ++s;
+                continue;
+            }
+            int e = s;
+            while (e + 1 < planes && has[k][e + 1]) ++e;
+            for (int u = s; u <= e;) {
+                int w = u;
+                while (w + 1 <= e && strength(v[k][w + 1]) == strength(v[k][u])) ++w;
+                const float top = strength(v[k][u]);
+                if ((u == s || strength(v[k][u - 1]) < top) && (w == e || strength(v[k][w + 1]) < top))
+                    out.push_back({pos[k].first, pos[k].second, u == w ? (float)(u + 1) : (float)(w + 1) - 0.5f,
+                                   v[k][u]});
+                u = w + 1;
+            }
+            s = e + 1;
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(PeakMerge3d, OneEntryPerMaximumAlongF1)
+{
+    // Hand cases at one position: the values plane by plane (0: no candidate).
+    struct Case {
+        std::vector<float> column;
+        std::vector<std::pair<float, float>> peaks;   // F1, amplitude
+    } cases[] = {
+        {{0, 9, 5, 1, 5, 8, 0}, {{2, 9}, {6, 8}}},   // two carbons under one amide
+        {{1, 3, 9, 4, 2}, {{3, 9}}},                 // one peak over five planes
+        {{9, 5, 9}, {{1, 9}, {3, 9}}},
+        {{9, 5, 7, 6, 8}, {{1, 9}, {3, 7}, {5, 8}}},
+        {{2, 6, 6, 3, 4, 4, 1}, {{2.5f, 6}, {5.5f, 4}}},
+        {{5, 5, 5}, {{2.5f, 5}}},
+        {{3, 5, 5, 7}, {{4, 7}}},
+        {{9, 5, 5, 7}, {{1, 9}, {4, 7}}},
+        {{9, 5, 0, 7}, {{1, 9}, {4, 7}}},            // a gap ends the chain
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column of " << c.column.size() << " starting " << c.column[0]);
+        const int32_t cap = 16;
+        PeakTable3D t = table_3d(cap);
+        PeakTable2D cand = table_2d(cap);
+        PeakChain3D chain(cap);
+        for (size_t q = 0; q < c.column.size(); ++q) {
+            int32_t n = 0;
+            if (c.column[q] != 0) add_candidate(cand, n, 3, 3, c.column[q]);
+            ASSERT_TRUE(peak_merge_plane_3d(cand, n, (int32_t)q + 1, 1, 0, t, cap, chain));
+        }
+        std::vector<std::pair<float, float>> got;
+        for (int32_t j = 0; j < t.npk3d; ++j) got.push_back({t.pk3d_f1f[j], t.pk3d_a[j]});
+        EXPECT_EQ(got, c.peaks);
+    }
+}
+
+TEST(PeakMerge3d, MatchesTheMaximaAlongF1)
+{
+    std::mt19937 gen(41);
+    const std::vector<std::pair<float, float>> pos = {{2, 2}, {2, 5}, {4, 3}, {7, 2}};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int sign = trial % 2 ? -1 : 1, absolute = (trial / 2) % 2;
+        const int planes = 1 + (int)(gen() % 14);
+        std::vector<std::vector<float>> v(pos.size(), std::vector<float>((size_t)planes));
+        std::vector<std::vector<bool>> has(pos.size(), std::vector<bool>((size_t)planes));
+        for (size_t k = 0; k < pos.size(); ++k)
+            for (int q = 0; q < planes; ++q) {
+                has[k][q] = gen() % 5 != 0;
+                // Few distinct values, so flat tops and equal neighbours are common.
+                float x = (float)(1 + gen() % 4);
+                if (absolute ? gen() % 2 : sign < 0) x = -x;
+                v[k][q] = x;
+            }
+        const int32_t cap = 64;
+        PeakTable3D t = table_3d(cap);
+        PeakTable2D cand = table_2d(cap);
+        PeakChain3D chain(cap);
+        for (int q = 0; q < planes; ++q) {
+            int32_t n = 0;
+            for (size_t k = 0; k < pos.size(); ++k)
+                if (has[k][q]) add_candidate(cand, n, pos[k].first, pos[k].second, v[k][q]);
+            ASSERT_TRUE(peak_merge_plane_3d(cand, n, q + 1, sign, absolute, t, cap, chain));
+        }
+        std::vector<Entry> got;
+        for (int32_t j = 0; j < t.npk3d; ++j) {
+            got.push_back({t.pk3d_f3f[j], t.pk3d_f2f[j], t.pk3d_f1f[j], t.pk3d_a[j]});
+            EXPECT_EQ(t.pk3d_f1w[j], 3.0f);
+        }
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, maxima_along_f1(v, has, pos, sign, absolute))
+            << "trial " << trial << " sign " << sign << " absolute " << absolute;
+    }
 }
 
 TEST(PeakMerge3d, StopsAtCapacity)
