@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/spectral.hpp"
+#include "data/sizes.hpp"
 #include "lang/input.hpp"
 #include "lang/msg.hpp"
 #include "lang/params.hpp"
@@ -55,7 +56,11 @@ int64_t mem_1d() { return kBuildProfile.mem_pro_1d; }
 int64_t mem_2d() { return kBuildProfile.mem_pro_2d(); }
 int64_t mem_max() { return kBuildProfile.mem_max; }
 
-int64_t product(int64_t a, int64_t b, int64_t c = 1) { return a * b * c; }
+// A recorded size below 0 counts as an empty data set.
+int64_t product(int64_t a, int64_t b, int64_t c = 1)
+{
+    return a < 0 || b < 0 || c < 0 ? 0 : size_product(a, b, c);
+}
 
 // The total words of the current data set of dim, from its sizes now.
 int64_t total_of_dim(int dim)

@@ -1,5 +1,7 @@
 #include "files/cache_format.hpp"
 
+#include "data/sizes.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -363,7 +365,7 @@ int cache_format_set_geometry(CacheFile& f, int dim, int32_t size1, int32_t size
     if (dim < 3) size3 = 1;
     if (size1 < 1 || size2 < 1 || size3 < 1) return CS_BAD_GEOMETRY;
     BlockShape s = cache_new_shape(dim, size1, size2, size3);
-    if ((int64_t)s.nbblock[0] * s.nbblock[1] * s.nbblock[2] > INT32_MAX) return CS_BAD_GEOMETRY;
+    if (size_product(s.nbblock[0], s.nbblock[1], s.nbblock[2]) > INT32_MAX) return CS_BAD_GEOMETRY;
 
     const int32_t size[3] = {size1, size2, size3};
     static const char* const kDim[3] = {"Dim1", "Dim2", "Dim3"};

@@ -1,9 +1,11 @@
 // The commands of the block cache and the joined file: JOIN, DISJOIN,
 // NEWFILEC, READC, WRITEC, ADDC, GETHEADER, PUTHEADER, FLUSH, FLUSHCACHE,
 // LISTFILEC and CHDUMP.
+#include <climits>
 #include <span>
 #include <string>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/vec.hpp"
 #include "data/work_area.hpp"
@@ -185,8 +187,11 @@ int cmd_newfilec()
     }
     param_push_prompt("enter reference (1H) frequency");
     if (param_get_real(j.c_freq) != ST_OK) return interp_fail(kValueError);
-    // Every size at least 1: two negative sizes make a positive product.
-    if (j.c_sizef1 < 1 || j.c_sizef2 < 1 || j.c_sizef3 < 1) return interp_fail(kTooBig);
+    // Every size at least 1 (two negative sizes make a positive product),
+    // and a total that a size word of the data sets can hold.
+    if (j.c_sizef1 < 1 || j.c_sizef2 < 1 || j.c_sizef3 < 1 ||
+        size_product(j.c_sizef1, j.c_sizef2, j.c_sizef3) > INT32_MAX)
+        return interp_fail(kTooBig);
     param_push_prompt("itype ? ");
     int type = j.c_type;
     if (param_get_int(type) != ST_OK) return interp_fail(kValueError);
@@ -300,9 +305,7 @@ int cmd_readc()
     const JoinedFile& j = g_joined;
     const int dim = j.c_dim;
     g_spec.dim = dim;
-    int64_t size = j.c_sizef1;
-    if (dim >= 2) size *= j.c_sizef2;
-    if (dim == 3) size *= j.c_sizef3;
+    const int64_t size = size_product(j.c_sizef1, dim >= 2 ? j.c_sizef2 : 1, dim == 3 ? j.c_sizef3 : 1);
     if (size > mem_max()) return readc_fail(h, kTooBig);
     int32_t refused = 0;
     area_check_new_size(size, refused);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "files/block_cache.hpp"
@@ -396,7 +397,8 @@ int cache_load_params_1d(int axis, int64_t n)
 
 int cache_load_params_2d(int axis, int64_t rows, int64_t cols)
 {
-    if (too_big(rows * cols, kBuildProfile.mem_max) || !size_accepted(rows * cols)) return 1;
+    const int64_t total = size_product(rows, cols);
+    if (too_big(total, kBuildProfile.mem_max) || !size_accepted(total)) return 1;
     int a = 1, b = 2;
     if (g_joined.c_dim == 3) other_axes(axis, a, b);
     SpectralParams& s = g_spec;
@@ -416,7 +418,8 @@ int cache_load_params_2d(int axis, int64_t rows, int64_t cols)
 
 int cache_load_params_3d(int64_t n1, int64_t n2, int64_t n3)
 {
-    if (too_big(n1 * n2 * n3, kBuildProfile.mem_max) || !size_accepted(n1 * n2 * n3)) return 1;
+    const int64_t total = size_product(n1, n2, n3);
+    if (too_big(total, kBuildProfile.mem_max) || !size_accepted(total)) return 1;
     SpectralParams& s = g_spec;
     s.si1_3d = (int32_t)n1;
     s.si2_3d = (int32_t)n2;
@@ -472,7 +475,7 @@ int64_t current_words()
     const SpectralParams& s = g_spec;
     if (s.dim == 1) return s.si1_1d;
     if (s.dim == 2) return (int64_t)s.si1_2d * s.si2_2d;
-    return (int64_t)s.si1_3d * s.si2_3d * s.si3_3d;
+    return size_product(s.si1_3d, s.si2_3d, s.si3_3d);
 }
 
 int cmd_putc()
@@ -488,7 +491,7 @@ int cmd_putc()
     part_extent(p, kind, n);
     // Only values of the current data set go to the file, never what lies
     // behind it or behind the work array.
-    if (n[0] * n[1] * n[2] > current_words()) return interp_fail("Size too big for operation");
+    if (size_product(n[0], n[1], n[2]) > current_words()) return interp_fail("Size too big for operation");
     if (transfer(area_of_dim(dim), kind, p, CT_WRITE) != CS_OK) return interp_fail(fail);
     return ST_OK;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/units.hpp"
 #include "data/work_area.hpp"
@@ -316,7 +317,7 @@ void contour_show_joined(int slot, float scale, int level, int sign, float loga,
 void contour_search_absmax_3d()
 {
     term_line(" Looking for the Maximum intensity");
-    const int64_t n = std::min<int64_t>((int64_t)g_spec.si1_3d * g_spec.si2_3d * g_spec.si3_3d, area_capacity(3));
+    const int64_t n = std::min<int64_t>(size_product(g_spec.si1_3d, g_spec.si2_3d, g_spec.si3_3d), area_capacity(3));
     const float* d = area_3d();
     float hi = n > 0 ? d[0] : 0.0f, lo = hi;
     for (int64_t i = 1; i < n; ++i) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "gui/contour.hpp"
@@ -27,7 +28,7 @@ bool window_open(int slot) { return disp_window_width(slot) > 0; }
 float absmax_3d()
 {
     const SpectralParams& s = g_spec;
-    int64_t n = (int64_t)std::max(s.si1_3d, 0) * std::max(s.si2_3d, 0) * std::max(s.si3_3d, 0);
+    int64_t n = size_product(std::max(s.si1_3d, 0), std::max(s.si2_3d, 0), std::max(s.si3_3d, 0));
     n = std::min(n, area_capacity(3));
     const float* d = area_3d();
     float m = 0.0f;

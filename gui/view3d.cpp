@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/cube.hpp"
+#include "data/sizes.hpp"
 #include "data/work_area.hpp"
 #include "gui/contour_trace.hpp"
 #include "gui/gui.hpp"
@@ -357,7 +358,7 @@ void view3d_draw_cube(const CubeView& c, float& absmax)
 
     if (c.scale != 0.0f) {
         if (absmax == 0.0f) {
-            const int64_t n = (int64_t)c.si1 * c.si2 * c.si3;
+            const int64_t n = size_product(c.si1, c.si2, c.si3);
             float m = 0.0f;
             for (int64_t k = 0; k < n; ++k) m = std::fmax(m, std::fabs(c.cube[k]));
             absmax = m;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "data/mat.hpp"
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/vec.hpp"
 #include "data/work_area.hpp"
@@ -55,8 +56,8 @@ int cmd_dim()
     if (dim < 1 || dim > 3) return interp_fail("error with value");
     if (dim == old) return ST_OK;
 
-    const int64_t size_2d = (int64_t)s.si1_2d * s.si2_2d;
-    const int64_t size_3d = (int64_t)s.si1_3d * s.si2_3d * s.si3_3d;
+    const int64_t size_2d = size_product(s.si1_2d, s.si2_2d);
+    const int64_t size_3d = size_product(s.si1_3d, s.si2_3d, s.si3_3d);
     if (old == 3 && dim == 2) {
         s.size_2d = total_in_area(size_2d, 2);
         if (size_2d > mem_2d()) msg_print("3D buffer will be overflowed !");
@@ -162,7 +163,7 @@ int chsize_2d()
     if ((param_axis_is_complex(1, s.itype_2d, 2) && n1 % 2 != 0) ||
         (param_axis_is_complex(2, s.itype_2d, 2) && n2 % 2 != 0))
         return interp_fail("Data size must be even.");
-    const int64_t total = (int64_t)n1 * n2;
+    const int64_t total = size_product(n1, n2);
     if (total > mem_max()) return interp_fail("Size too big for operation");
     int32_t refused = 0;
     area_check_new_size(total, refused);
@@ -188,7 +189,7 @@ int chsize_3d()
     for (int k = 0; k < 3; ++k)
         if (param_axis_is_complex(kCode[k], s.itype_3d, 3) && n[k] % 2 != 0)
             return interp_fail("Data size must be even.");
-    const int64_t total = (int64_t)n[0] * n[1] * n[2];
+    const int64_t total = size_product(n[0], n[1], n[2]);
     if (total > mem_max()) return interp_fail("Size too big for operation");
     int32_t refused = 0;
     area_check_new_size(total, refused);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/fft.hpp"
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/vec.hpp"
 #include "data/work_area.hpp"
@@ -144,7 +145,7 @@ int transform_3d(const Transform& t, bool& changed)
     // anything moves; the other checks of the F2/F3 group come after F1.
     const bool rest_fits = !(rest == 1 || rest == 3) || column_fits(s.si2_3d);
     float* c = area_3d();
-    const int64_t words = int64_t(s.si1_3d) * s.si2_3d * s.si3_3d;
+    const int64_t words = size_product(s.si1_3d, s.si2_3d, s.si3_3d);
     if (code % 2 == 1) {
         if (int st = check_state(t, s.itype_3d, 4)) return st;
         if (int st = check_pow2(s.si1_3d)) return st;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "data/mat.hpp"
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/transpose.hpp"
 #include "data/vec.hpp"
@@ -381,7 +382,7 @@ int cmd_modifysize()
         if (n1 < 1) return interp_fail("error with value");
         int n2 = int(int64_t(s.si2_2d) * s.si1_2d / n1);
         if (param_get_int(n2) != ST_OK) return fail_reading();
-        if (int64_t(n1) * n2 != s.size_2d) return interp_fail("error with value");
+        if (size_product(n1, n2) != s.size_2d) return interp_fail("error with value");
         s.si1_2d = n1;
         s.si2_2d = n2;
         g_zoom.zoom = 0;
@@ -397,11 +398,9 @@ int cmd_modifysize()
     if (param_get_int(n2) != ST_OK) return fail_reading();
     int n3 = s.si3_3d;
     if (param_get_int(n3) != ST_OK) return fail_reading();
-    // Two negative sizes would give a positive product; with every size at
-    // least 1, none may exceed the total, which also keeps the product of
-    // three typed sizes from overflowing.
+    // Every size at least 1 and none above the total.
     const int64_t total = s.size_3d;
-    if (n2 < 1 || n3 < 1 || n1 > total || n2 > total || n3 > total || int64_t(n1) * n2 * n3 != total)
+    if (n2 < 1 || n3 < 1 || n1 > total || n2 > total || n3 > total || size_product(n1, n2, n3) != total)
         return interp_fail("error with value");
     s.si1_3d = n1;
     s.si2_3d = n2;

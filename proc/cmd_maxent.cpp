@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/vec.hpp"
 #include "data/work_area.hpp"
@@ -96,7 +97,7 @@ int cmd_maxent()
         if (param_get_int(l) != ST_OK) return fail_reading();
         if (l < d) msg_print("** image smaller than data ! **");
         if (!dc_is_pow2(l)) return interp_fail(kPow2);
-        const int64_t n = int64_t(l) * nch;
+        const int64_t n = size_product(l, nch);
         if (n < 1 || n > dc_mem_1d() || int64_t(nch) * d > dc_mem_1d()) return interp_fail(kTooBig);
         sh.l = l;
         sh.n = int32_t(n);
@@ -110,7 +111,7 @@ int cmd_maxent()
         int i1 = next_pow2(s.si1_2d), i2 = next_pow2(s.si2_2d);
         if (param_get_int(i1) != ST_OK || param_get_int(i2) != ST_OK) return fail_reading();
         if (i1 < s.si1_2d || i2 < s.si2_2d) msg_print("** image smaller than data ! **");
-        const int64_t n = int64_t(i1) * i2 * nch;
+        const int64_t n = size_product(i1, i2, nch);
         if (n < 1 || n > dc_mem_max() / 8 || int64_t(nch) * (int64_t(i1) + i2) > dc_mem_1d())
             return interp_fail(kTooBig);
         if (!dc_is_pow2(i1) || !dc_is_pow2(i2)) return interp_fail(kPow2);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/units.hpp"
 #include "data/vec.hpp"
@@ -200,7 +201,7 @@ int simu_2d()
     int si1 = s.si1_2d, si2 = s.si2_2d;
     do {
         if (!ask_int("data size in dim1:", si1) || !ask_int("data size in dim2:", si2)) return fail_reading();
-        if (size_ok(si1, false) && size_ok(si2, true) && (int64_t)si1 * si2 <= dc_mem_max()) break;
+        if (size_ok(si1, false) && size_ok(si2, true) && size_product(si1, si2) <= dc_mem_max()) break;
         if (!may_ask_again()) return fail_reading();
     } while (true);
     // Only the two known modulations build anything.
@@ -222,7 +223,7 @@ int simu_2d()
             return fail_reading();
     }
     if (!ask_noise(kp.noise, kp.seed, true)) return fail_reading();
-    const int64_t total = (int64_t)si1 * si2;
+    const int64_t total = size_product(si1, si2);
     if (!grow_to(total)) return ST_ERROR;
 
     float* m = area_2d();
@@ -267,7 +268,7 @@ int simu_3d()
             !ask_int("data size in dim3:", n[2]))
             return fail_reading();
         if (size_ok(n[0], hyper) && size_ok(n[1], hyper) && size_ok(n[2], hyper) &&
-            (int64_t)n[0] * n[1] * n[2] <= dc_mem_max())
+            size_product(n[0], n[1], n[2]) <= dc_mem_max())
             break;
         if (!may_ask_again()) return fail_reading();
     }
@@ -283,7 +284,7 @@ int simu_3d()
             return fail_reading();
     }
     if (!ask_noise(kp.noise, kp.seed, true)) return fail_reading();
-    const int64_t total = (int64_t)n[0] * n[1] * n[2];
+    const int64_t total = size_product(n[0], n[1], n[2]);
     if (!grow_to(total)) return ST_ERROR;
 
     float* m = area_3d();

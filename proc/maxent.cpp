@@ -8,6 +8,7 @@
 
 #include "data/fft.hpp"
 #include "data/mat.hpp"
+#include "data/sizes.hpp"
 #include "data/minim.hpp"
 #include "data/spectral.hpp"
 #include "data/vec.hpp"
@@ -278,7 +279,7 @@ MaxEntShape maxent_shape_of_current(bool rows_hold_channels)
     } else {
         s.i1 = rows_hold_channels ? sp.si1_2d / s.nch : sp.si1_2d;
         s.i2 = sp.si2_2d;
-        s.n = int32_t(std::min<int64_t>(int64_t(s.i1) * s.i2 * s.nch, INT32_MAX));
+        s.n = int32_t(std::min<int64_t>(size_product(s.i1, s.i2, s.nch), INT32_MAX));
     }
     return s;
 }
@@ -288,7 +289,7 @@ bool maxent_shape_fits(const MaxEntShape& s)
     const int64_t slot = slot_words(), buf = buffer_words();
     if (s.d < 1 || s.d > slot || s.n < 1 || s.n > slot || s.nch < 1) return false;
     if (s.dim == 1) return s.n <= buf && int64_t(s.nch) * s.l == s.n && int64_t(s.nch) * s.d <= buf;
-    return s.i1 >= 1 && s.i2 >= 1 && int64_t(s.i1) * s.i2 * s.nch == s.n &&
+    return s.i1 >= 1 && s.i2 >= 1 && size_product(s.i1, s.i2, s.nch) == s.n &&
            int64_t(s.nch) * (int64_t(s.i1) + s.i2) <= buf && int64_t(s.d1) * s.d2 == s.d &&
            int64_t(s.d1) + s.d2 <= buf;
 }

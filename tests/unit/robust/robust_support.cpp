@@ -19,6 +19,7 @@
 #define ROBUST_SANITIZED 1
 #endif
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "gui/gui.hpp"
@@ -316,7 +317,7 @@ std::string state_problems()
         int64_t a, b, c;
     } shapes[] = {{1, s.si1_1d, 1, 1}, {2, s.si1_2d, s.si2_2d, 1}, {3, s.si1_3d, s.si2_3d, s.si3_3d}};
     for (const Shape& sh : shapes) {
-        if (sh.a < 0 || sh.b < 0 || sh.c < 0 || sh.a * sh.b * sh.c > area_capacity(sh.dim))
+        if (sh.a < 0 || sh.b < 0 || sh.c < 0 || size_product(sh.a, sh.b, sh.c) > area_capacity(sh.dim))
             p += std::to_string(sh.dim) + "D sizes " + std::to_string(sh.a) + "x" + std::to_string(sh.b) + "x" +
                  std::to_string(sh.c) + " outside the work array; ";
     }
