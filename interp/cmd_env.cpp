@@ -4,6 +4,7 @@
 // progress report, the macro path and prompt, CONFIG, HELP and the end of
 // the run.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -101,9 +102,9 @@ int cmd_print()
 }
 
 // FPRINT writes where the file stands: at its start after OPEN, or after
-// the lines read from it. The file then ends with the line written, as a
-// sequential file does, so OPEN and FPRINT on an existing file replace
-// its content.
+// the lines read from it. A regular file then ends with the line written,
+// as a sequential file does, so OPEN and FPRINT on an existing file
+// replace its content. A device or a pipe is only written to.
 int cmd_fprint()
 {
     std::string name, text;
@@ -113,10 +114,23 @@ int cmd_fprint()
     if (ch == 0) return interp_fail("file not OPENed");
     FILE* fp = channel(ch).fp;
     std::string record = " " + trim_right(text) + "\n";
-    bool ok = std::fseek(fp, 0, SEEK_CUR) == 0 &&
-              std::fwrite(record.data(), 1, record.size(), fp) == record.size() && std::fflush(fp) == 0;
-    long end = ok ? std::ftell(fp) : -1;
-    if (!ok || end < 0 || ftruncate(fileno(fp), end) != 0) return interp_fail("error in writing");
+    struct stat st;
+    const bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = true;
+    if (regular) {
+        // After a last line read without its newline the record starts a
+        // line of its own.
+        long at = std::fseek(fp, 0, SEEK_CUR) == 0 ? std::ftell(fp) : -1;
+        char before = '\n';
+        ok = at >= 0 && (at == 0 || pread(fileno(fp), &before, 1, at - 1) == 1);
+        if (before != '\n') record.insert(0, "\n");
+    }
+    ok = ok && std::fwrite(record.data(), 1, record.size(), fp) == record.size() && std::fflush(fp) == 0;
+    if (ok && regular) {
+        long end = std::ftell(fp);
+        ok = end >= 0 && ftruncate(fileno(fp), end) == 0;
+    }
+    if (!ok) return interp_fail("error in writing");
     return ST_OK;
 }
 
