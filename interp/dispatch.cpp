@@ -174,12 +174,16 @@ int execute_command(std::string_view text)
                 if (gui_drawing_status(mark) != ST_OK) return finish(unwind(ST_ERROR));
             }
             int st = input_read_line(0);
-            if (st == ST_OK) continue;
-            if (st != ST_END_MACRO) {
+            if (st == ST_OK) {
+                // A line that runs no command (a blank line, a label) still
+                // lets Control-C stop the macro, at the end of a command below.
+                if (!g_interrupt) continue;
+            } else if (st != ST_END_MACRO) {
                 interp_fail("Error in reading.");
                 return finish(unwind(ST_ERROR));
+            } else {
+                status = ST_END_MACRO;
             }
-            status = ST_END_MACRO;
         } else {
             std::string word;
             if (param_get_string(word) != ST_OK) {
@@ -194,7 +198,7 @@ int execute_command(std::string_view text)
                 g_input.line.clear();
             } else if (first == '=') {
                 g_input.line.clear();
-                continue;
+                if (!g_interrupt) continue;
             } else if (first == '@') {
                 status = call_macro_at(word);
             } else if (CommandFn run = interp_find_command(g_interp.keyword)) {

@@ -18,8 +18,6 @@ bool channel_open(int n, const std::string& path, const char* mode)
     if (!fp) return false;
     g_channels[n].fp = fp;
     g_channels[n].name = path;
-    g_channels[n].lines.clear();
-    g_channels[n].lines_cut.clear();
     g_channels[n].lines_read = 0;
     return true;
 }
@@ -30,8 +28,11 @@ void channel_close(int n)
     if (c.fp) std::fclose(c.fp);
     c.fp = nullptr;
     c.name.clear();
-    c.lines.clear();
-    c.lines_cut.clear();
+    c.window.clear();
+    c.window_cut.clear();
+    c.window_first = 1;
+    c.marks.clear();
+    c.unseekable = false;
     c.lines_read = 0;
     c.last_cut = false;
 }

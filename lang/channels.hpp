@@ -5,6 +5,7 @@
 //   input level 21..29, 30..39 text files of OPEN, 98 FPLOT file, 99 plot file.
 #pragma once
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,24 @@ constexpr int CH_OPEN_LAST = 39;
 constexpr int CH_FPLOT = 98;
 constexpr int CH_PLOT = 99;
 constexpr int CH_COUNT = 100;
+constexpr int MARK_EVERY = 64;
+constexpr size_t MACRO_WINDOW = 1024;
 
 struct Channel {
     FILE* fp = nullptr;
     std::string name;                 // the name the file was opened under
-    // Macro files: every line read so far (index 0 is line 1) and its cut
-    // mark, so that the jumps of loops and GOTO never read the file again.
-    std::vector<std::string> lines;
-    std::vector<char> lines_cut;
+    // Macro files: the last MACRO_WINDOW lines read, with their cut marks
+    // (lines window_first on; the file stands after the last of them), so
+    // that the jumps of loops read nothing again; and where every
+    // MARK_EVERY-th line starts (index k is line k * MARK_EVERY + 1), so
+    // that a jump further back reads on from a mark. A file read straight
+    // through costs no memory per line. A file that cannot seek (a pipe)
+    // keeps all its lines.
+    std::deque<std::string> window;
+    std::deque<char> window_cut;
+    int window_first = 1;
+    std::vector<long> marks;
+    bool unseekable = false;
     long lines_read = 0;              // lines read since the file was opened
     bool last_cut = false;            // the last line read was longer than 256
 };

@@ -1,5 +1,6 @@
 #include "lang/macro.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "lang/channels.hpp"
@@ -25,24 +26,52 @@ bool try_open(const std::string& path, int ch)
     return channel_open(ch, path, "r");
 }
 
-// Reads the line after the level's current one: a line met before comes
-// from the index, a new one from the file (which always stands after the
-// last line indexed) and is added to the index.
+// Reads the next line of the file into the window, noting where every
+// MARK_EVERY-th line starts. The window keeps its last MACRO_WINDOW lines
+// (all of them for a file that cannot seek, which cannot be read again).
+int read_from_file(Channel& c, int level, std::string& text)
+{
+    const int next = c.window_first + (int)c.window.size();
+    if (!c.unseekable && (next - 1) % MARK_EVERY == 0 && (size_t)((next - 1) / MARK_EVERY) == c.marks.size()) {
+        long pos = std::ftell(c.fp);
+        if (pos >= 0) c.marks.push_back(pos);
+        else if (next == 1) c.unseekable = true;
+    }
+    int st = channel_read_line(level, text);
+    if (st != ST_OK) return st;
+    c.window.push_back(text);
+    c.window_cut.push_back(c.last_cut ? 1 : 0);
+    if (!c.unseekable && c.window.size() > MACRO_WINDOW) {
+        c.window.pop_front();
+        c.window_cut.pop_front();
+        c.window_first += 1;
+    }
+    return ST_OK;
+}
+
+// Reads the line after the level's current one: from the window when it
+// holds it, else from the file, first repositioned on the last mark
+// before the line when the line lies before the window.
 int read_indexed(int level, std::string& text)
 {
     Channel& c = channel(level);
-    size_t idx = (size_t)g_input.line_number[level];   // 0-based index of the line wanted
-    if (idx < c.lines.size()) {
-        text = c.lines[idx];
-        c.last_cut = c.lines_cut[idx] != 0;
-        return ST_OK;
+    const int want = g_input.line_number[level] + 1;
+    if (want < c.window_first) {
+        if (c.marks.empty()) return ST_ERROR;
+        size_t k = std::min((size_t)(want - 1) / MARK_EVERY, c.marks.size() - 1);
+        if (std::fseek(c.fp, c.marks[k], SEEK_SET) != 0) return ST_ERROR;
+        c.window.clear();
+        c.window_cut.clear();
+        c.window_first = (int)k * MARK_EVERY + 1;
     }
-    int st = channel_read_line(level, text);
-    if (st == ST_OK && idx == c.lines.size()) {
-        c.lines.push_back(text);
-        c.lines_cut.push_back(c.last_cut ? 1 : 0);
+    while (c.window_first + (int)c.window.size() <= want) {
+        int st = read_from_file(c, level, text);
+        if (st != ST_OK) return st;
     }
-    return st;
+    size_t i = (size_t)(want - c.window_first);
+    text = c.window[i];
+    c.last_cut = c.window_cut[i] != 0;
+    return ST_OK;
 }
 
 } // namespace
@@ -84,27 +113,17 @@ int macro_goto_line(int n, bool reread)
         g_input.line.clear();
         return ST_OK;
     }
-    // A line met before straight from the index; past the known lines the
-    // file is read on from the last of them.
-    const int known = (int)c.lines.size();
-    if (n <= known) {
-        cur = n;
-        c.last_cut = c.lines_cut[(size_t)n - 1] != 0;
-        g_input.line = input_clean(c.lines[(size_t)n - 1]);
+    cur = n - 1;
+    std::string text;
+    int st = read_indexed(level, text);
+    if (st == ST_END_MACRO) {
+        // past the end: the next read ends the macro
+        g_input.line.clear();
+        cur = c.window_first + (int)c.window.size();
         return ST_OK;
     }
-    if (cur < known) cur = known;
-    std::string text;
-    while (cur < n) {
-        int st = read_indexed(level, text);
-        if (st == ST_END_MACRO) {
-            g_input.line.clear();
-            cur += 1;
-            return ST_OK;
-        }
-        if (st != ST_OK) return ST_ERROR;
-        cur += 1;
-    }
+    if (st != ST_OK) return ST_ERROR;
+    cur = n;
     g_input.line = input_clean(text);
     return ST_OK;
 }

@@ -167,6 +167,58 @@ TEST_F(MacroFile, GotoLineBeyondTheEnd)
     EXPECT_EQ(g_input.line_number[21], 2);
 }
 
+// A file longer than the lines kept in memory: jumps back and forth over
+// it, and over the same file read from a pipe (which cannot seek back, so
+// all its lines are kept), give each line with its number; so do a label
+// search and the reads after each.
+TEST_F(MacroFile, GotoLineAcrossALongFile)
+{
+    const int count = 3000;
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += (i == 2500 ? "=here" : "L" + std::to_string(i)) + "\n";
+    auto line = [](int n) { return n == 2500 ? std::string("=here") : "L" + std::to_string(n); };
+    const int targets[] = {2000, 1, 64, 65, 66, 129, 3000, 1028, 63, 2000, 65, 2, 2500, 2999, 2500, 1977, 1976};
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "pipe" : "file");
+        if (pipe) {
+            std::string path = dir_.write("p.g", text);
+            FILE* fp = popen(("cat " + path).c_str(), "r");
+            ASSERT_NE(fp, nullptr);
+            channel_close(21);
+            channel(21).fp = fp;
+            g_input.level = 21;
+            g_input.context = 21;
+            g_input.line_number[21] = 0;
+        } else {
+            enter(text);
+        }
+        for (int i = 0; i < 1500; ++i) ASSERT_EQ(input_read_line(0), ST_OK);
+        for (int n : targets) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(macro_goto_line(n, true), ST_OK);
+            EXPECT_EQ(g_input.line, line(n));
+            EXPECT_EQ(g_input.line_number[21], n);
+            for (int k = n + 1; k <= std::min(n + 3, count); ++k) {
+                ASSERT_EQ(input_read_line(0), ST_OK);
+                EXPECT_EQ(g_input.line, line(k));
+            }
+        }
+        ASSERT_EQ(macro_find_label("=HERE"), ST_OK);
+        EXPECT_EQ(g_input.line_number[21], 2500);
+        ASSERT_EQ(input_read_line(0), ST_OK);
+        EXPECT_EQ(g_input.line, "L2501");
+        ASSERT_EQ(macro_goto_line(count), ST_OK);
+        EXPECT_EQ(input_read_line(0), ST_END_MACRO);
+        ASSERT_EQ(macro_goto_line(3), ST_OK);
+        EXPECT_EQ(g_input.line, "L3");
+        if (pipe) {
+            pclose(channel(21).fp);
+            channel(21).fp = nullptr;
+            channel_close(21);
+        }
+    }
+}
+
 // A command line too long for its field is refused each time the macro
 // comes to it, also when a jump brings it back from the index; a comment
 // line as long is read.
