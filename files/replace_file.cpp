@@ -141,6 +141,17 @@ void ReplaceFile::name_temporary(const std::string& temp)
 
 bool ReplaceFile::open(const std::string& target, mode_t fresh_mode, int in_place_flags)
 {
+    // Another writer may rename its new file over the target between the
+    // looks taken at it: the old file is looked at again.
+    for (int tries = 0; tries < 16; ++tries) {
+        if (open_once(target, fresh_mode, in_place_flags)) return true;
+        if (errno != EAGAIN) return false;
+    }
+    return false;
+}
+
+bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in_place_flags)
+{
     discard();
     had_old_ = false;
     // The name is followed as an open follows it: a link that leads nowhere

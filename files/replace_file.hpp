@@ -53,6 +53,7 @@ public:
 
 private:
     void discard();
+    bool open_once(const std::string& target, mode_t fresh_mode, int in_place_flags);
     bool finish(bool keep_open, int& kept);
     bool copy_in_place(int dest);
     bool open_in_place(int flags, const std::string& given);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <grp.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -296,6 +297,60 @@ TEST_F(Replacing, InPlaceOnAFullDiskKeepsTheOldFile)
     EXPECT_TRUE(get(a) == old) << "the old file was written over";
     EXPECT_EQ(info(a).st_size, 20000);
     EXPECT_EQ(names(mnt), std::vector<std::string>{"a"});
+}
+
+// Two writers replacing the same file at once never leave a mix of their
+// contents, whether it is renamed over (one name) or written over in place
+// (two names, under a lock): it ends as one writer's content, whole.
+TEST_F(Replacing, TwoWritersNeverLeaveAMix)
+{
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "two names" : "one name");
+        const std::string p = path("shared"), other = path("other");
+        ::unlink(other.c_str());
+        put(p, "old");
+        if (linked) {
+            ASSERT_EQ(::link(p.c_str(), other.c_str()), 0);
+        }
+        const std::string a(300000, 'a'), b(100000, 'b');
+        pid_t kids[2];
+        for (int k = 0; k < 2; ++k) {
+            kids[k] = ::fork();
+            ASSERT_GE(kids[k], 0);
+            if (kids[k] == 0) {
+                for (int i = 0; i < 25; ++i)
+                    if (!replace(p, k ? b : a)) ::_exit(1);
+                ::_exit(0);
+            }
+        }
+        // Meanwhile a reader that locks the file as the writers do never
+        // sees one writer's bytes inside the other's.
+        auto whole = [&](const std::string& text) { return text == "old" || text == a || text == b; };
+        int mixed = 0, running = 2;
+        while (running > 0) {
+            const int fd = ::open(p.c_str(), O_RDONLY);
+            if (fd >= 0 && ::flock(fd, LOCK_SH) == 0) {
+                std::string text;
+                char buf[65536];
+                ssize_t n;
+                while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+                if (!whole(text)) ++mixed;
+            }
+            if (fd >= 0) ::close(fd);
+            for (pid_t& kid : kids) {
+                int status = 0;
+                if (kid > 0 && ::waitpid(kid, &status, WNOHANG) == kid) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                    kid = 0;
+                    --running;
+                }
+            }
+        }
+        EXPECT_EQ(mixed, 0);
+        const std::string got = get(p);
+        EXPECT_TRUE(got == a || got == b) << "a mix of " << got.size() << " bytes";
+        EXPECT_EQ(names(dir_), linked ? (std::vector<std::string>{"other", "shared"}) : std::vector<std::string>{"shared"});
+    }
 }
 
 // SIGTERM or SIGHUP while the new file is written ends the program, keeps
