@@ -27,6 +27,13 @@ int g_message_box_result = 0;   // 0 waiting, 1 ok, 2 cancel
 void on_ok(Widget, XtPointer, XtPointer) { g_message_box_result = 1; }
 void on_cancel(Widget, XtPointer, XtPointer) { g_message_box_result = 2; }
 void on_close_ignored(Widget, XtPointer, XtPointer) {}
+// Destroyed by another client, the dialog can no longer be answered: it
+// ends as cancelled.
+void on_structure(Widget w, XtPointer, XEvent* e, Boolean*)
+{
+    if (e->type == DestroyNotify && e->xdestroywindow.window == XtWindow(w) && g_message_box_result == 0)
+        g_message_box_result = 2;
+}
 bool answered(void*) { return g_message_box_result != 0; }
 
 // A dialog shell named by the title, holding a modal form "Message" placed
@@ -38,6 +45,7 @@ Widget make_dialog(const std::string& title, int dx, int dy, Widget& form)
                                         XmNallowShellResize, True, XmNdeleteResponse, XmDO_NOTHING, nullptr);
     Atom del = XmInternAtom(g_session.display, (char*)"WM_DELETE_WINDOW", False);
     XmAddWMProtocolCallback(shell, del, on_close_ignored, nullptr);
+    XtAddEventHandler(shell, StructureNotifyMask, False, on_structure, nullptr);
     Screen* scr = XtScreen(g_session.toplevel);
     form = XtVaCreateWidget("Message", xmFormWidgetClass, shell, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
                             XmNnoResize, True, XmNdefaultPosition, False, XmNx,

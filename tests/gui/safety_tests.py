@@ -187,13 +187,18 @@ def test_window_destroyed(s):
 
 def test_box_destroyed(s):
     """A box whose window another client destroyed is closed as by the
-    window manager: a button box is shown again from the title bar with
+    window manager, an input dialog ends as cancelled: a button box is shown again from the title bar with
     working buttons, the title bar's destruction takes the boxes down as
     CLOSEBUTTON does, the 3D Box opens again."""
-    s.send("BUTTONBOX Tools Fit 'print fit' *")
+    s.send("BUTTONBOX Tools Fit 'print fit' Ask print *")
     still_runs(s, "built")
     bar = s.wait_window("orvu")
     s.click(s.leaves(bar)[0])
+    # An input dialog that can no longer be answered is cancelled.
+    s.click(s.leaves(s.wait_window("Tools"))[1])
+    xdo_window(s, "windowclose", s.wait_window("Orvu"))
+    click_ok(s, s.wait_window("Error"))
+    s.wait_gone("Error")
     xdo_window(s, "windowclose", s.wait_window("Tools"))
     s.wait_gone("Tools")
     still_runs(s, "box_gone")
