@@ -185,8 +185,12 @@ int form_record_count() { return (int)g_form_records.size(); }
 
 void form_forget_all()
 {
-    for (const auto& f : g_form_records)
-        if (!f->closed) var_drop_context(f->context);
+    // A dialog the lost display ended never had its "ok".
+    for (const auto& f : g_form_records) {
+        if (f->closed) continue;
+        if (f->modal) restore_variables(*f);
+        var_drop_context(f->context);
+    }
     g_form_records.clear();
     form_loop_result = 0;
     gui_set_var_context(CONTEXT_GLOBAL);

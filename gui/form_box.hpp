@@ -109,8 +109,9 @@ void form_free(FormBox* form);
 // The forms open or waiting to be freed.
 int form_record_count();
 // The display is gone with every form's widgets: the records and the
-// forms' own variables go, without the take-down hook; names are looked
-// up in the global context again.
+// forms' own variables go, without the take-down hook, and a waiting
+// dialog's variables are put back; names are looked up in the global
+// context again.
 void form_forget_all();
 
 // What a field shows once it is bound: the text of a text or file field,

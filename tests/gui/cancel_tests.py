@@ -122,25 +122,45 @@ def test_idle_interrupt(s):
     check(" dropped" not in out, "a line typed while the ALERT waited ran:\n" + out)
 
 
+DIALOG = "DIALOGBOX Size Points int n 1024 Kind enum a,b k b New string m made *"
+DIALOG_PROBE = "PRINT ($n;$k;exist(\"m\"))"
+
+
+def ask_dialog(s):
+    """Shows the dialog over $n = 5 and $k = zz (no choice: the dialog
+    sets the first, a) and types into its two text fields."""
+    s.send(DIALOG)
+    dialog = s.wait_window("Size")
+    fields = text_fields(s, dialog)
+    check(len(fields) == 2, "text fields %s" % fields)
+    retype(s, fields[0], "2048")
+    retype(s, fields[1], "typed")
+    return dialog
+
+
+def test_dialog_lost(s):
+    """The display lost while a DIALOGBOX waits: DIALOGBOX fails and its
+    variables are as they were."""
+    s.send("SET n = 5 SET k = zz")
+    ask_dialog(s)
+    s.mark = len(s.output())
+    s.proxy.cut()
+    s.wait_output(" No graphic possible !")
+    s.wait_output("Orvu>")
+    check("*** Error in processing command : DIALOGBOX" in s.since_mark(), "DIALOGBOX did not fail:\n"
+          + s.since_mark())
+    s.send(DIALOG_PROBE)
+    s.wait_output(" 5 zz 0\n")
+
+
 def test_dialog_cancel_restores(s):
     """A DIALOGBOX cancelled, closed or ended by Control-C leaves every
     variable it binds as it was: a typed value is not kept, an enum's
     variable reset to the first choice gets its text back, a variable the
     dialog made is gone. "ok" keeps the values."""
     s.send("SET n = 5 SET k = zz")
-    probe = "PRINT ($n;$k;exist(\"m\"))"
-
-    def ask():
-        s.send("DIALOGBOX Size Points int n 1024 Kind enum a,b k b New string m made *")
-        dialog = s.wait_window("Size")
-        fields = text_fields(s, dialog)
-        check(len(fields) == 2, "text fields %s" % fields)
-        retype(s, fields[0], "2048")
-        retype(s, fields[1], "typed")
-        return dialog
-
     for how in ("cancel", "close", "interrupt"):
-        dialog = ask()
+        dialog = ask_dialog(s)
         s.mark = len(s.output())
         if how == "cancel":
             s.click(button_row(s, dialog)[1])
@@ -150,12 +170,12 @@ def test_dialog_cancel_restores(s):
             s.proc.send_signal(signal.SIGINT)
         s.wait_gone("Size")
         s.wait_output("Orvu>")
-        s.send(probe)
+        s.send(DIALOG_PROBE)
         s.wait_output(" 5 zz 0\n")
-    dialog = ask()
+    dialog = ask_dialog(s)
     s.click(button_row(s, dialog)[0])
     s.wait_gone("Size")
-    s.send(probe)
+    s.send(DIALOG_PROBE)
     s.wait_output(" 2048 a 1\n")
     s.send("PRINT $m")
     s.wait_output(" typed\n")
@@ -263,6 +283,7 @@ TESTS = {
     "exit_lost": (test_exit_lost, {"ends": True, "proxy": {"cut_at": None}}),
     "idle_interrupt": (test_idle_interrupt, {}),
     "dialog_cancel_restores": (test_dialog_cancel_restores, {}),
+    "dialog_lost": (test_dialog_lost, {"proxy": {"cut_at": None}, "status": 1}),
     "zoom_narrow": (test_zoom_narrow, {}),
     "form_places": (test_form_places, {}),
     "box_places": (test_box_places, {}),

@@ -246,8 +246,11 @@ TEST_F(Forms, ModalFieldsLiveInTheCallersContext)
 TEST_F(Forms, ALostDisplayForgetsEveryFormWithoutTakingItDown)
 {
     g_input.context = 22;   // inside a macro
+    ASSERT_EQ(var_set("$K", 22, "5"), ST_OK);
     FormBox* d = make("D", DIALOGBOX_FLAGS);
     ASSERT_EQ(field(*d, "n", "int", "1024"), 0);
+    ASSERT_EQ(field(*d, "k", "int", "1"), 0);
+    d->fields[1]->store("2048");
     FormBox* a = make("A", FORMBOX_FLAGS);
     FormBox* b = make("B", FORMBOX_FLAGS);
     ASSERT_EQ(field(*a, "w", "real", "1"), 0);
@@ -262,8 +265,10 @@ TEST_F(Forms, ALostDisplayForgetsEveryFormWithoutTakingItDown)
     EXPECT_TRUE(g_taken_down.empty());
     EXPECT_FALSE(has("$W", ca));
     EXPECT_FALSE(has("$W", cb));
-    // The modal form's variable belongs to the macro.
-    EXPECT_TRUE(has("$N", 22));
+    // The waiting dialog never had its "ok": the macro's variables are as
+    // they were before it, the one it made is gone.
+    EXPECT_FALSE(has("$N", 22));
+    EXPECT_EQ(value("$K", 22), "5");
     EXPECT_EQ(g_input.context, CONTEXT_GLOBAL);
     EXPECT_EQ(form_loop_result, 0);
 }
