@@ -156,12 +156,13 @@ int cmd_bcolor()
 }
 
 // SIGN and LEVEL: an integer in a range, reset to a default outside it;
-// a change asks for a redraw (LEVEL only while contours are shown).
+// a change asks for a redraw (LEVEL only while contours are shown). One
+// that cannot be read leaves the field.
 int read_ranged(const char* prompt, int& field, int low, int high, int reset, bool redraw)
 {
     param_push_prompt(prompt);
     int v = field;
-    param_get_int(v);
+    if (param_get_int(v) != ST_OK) return interp_fail(kReadError);
     if (v < low || v > high) {
         field = reset;
         return interp_fail(kBadValue);

@@ -20,11 +20,12 @@ namespace {
 
 int fail_reading() { return interp_fail("Error in reading."); }
 
-// STSKIP, STSHIFT and STSKEW take whatever the reader leaves.
+// STSKIP, STSHIFT and STSKEW: a value that cannot be read fails the
+// command and leaves the setting.
 int cmd_stskip()
 {
     int v = g_display.stskip;
-    param_get_int(v);
+    if (param_get_int(v) != ST_OK) return fail_reading();
     g_display.stskip = v;
     return ST_OK;
 }

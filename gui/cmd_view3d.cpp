@@ -42,12 +42,11 @@ int cmd_znot() { return set_real(g_view3d.znot); }
 int cmd_offset3d()
 {
     param_push_prompt(" offset on X axis : ");
-    set_real(g_view3d.offset3d_x);
+    if (set_real(g_view3d.offset3d_x) != ST_OK) return ST_ERROR;
     param_push_prompt(" offset on Y axis : ");
-    set_real(g_view3d.offset3d_y);
+    if (set_real(g_view3d.offset3d_y) != ST_OK) return ST_ERROR;
     param_push_prompt(" offset on Z axis : ");
-    set_real(g_view3d.offset3d_z);
-    return ST_OK;
+    return set_real(g_view3d.offset3d_z);
 }
 
 int cmd_axis3d()

@@ -180,6 +180,8 @@ int cmd_sym()
     param_push_prompt("Mean value (1) or smallest value (2) ?");
     int mode = 2;
     if (param_get_int(mode) != ST_OK) return fail_reading();
+    // 3 is the weighted mean, which the question does not offer.
+    if (mode < 1 || mode > 3) return interp_fail("error with value");
     mat_symmetrize(area_2d(), s.si1_2d, mode);
     dc_data_changed();
     return ST_OK;

@@ -275,6 +275,8 @@ int cmd_flip()
         s.si3_3d /= 2;
         s.si1_3d *= 2;
         s.itype_3d += 3;
+    } else {
+        return interp_fail("error with value");
     }
     print_3d_sizes();
     return ST_OK;
@@ -318,6 +320,8 @@ int cmd_flop()
         s.si3_3d *= 2;
         if (s.si1_3d > 1) s.si1_3d /= 2;
         s.itype_3d -= 3;
+    } else {
+        return interp_fail("error with value");
     }
     print_3d_sizes();
     return ST_OK;

@@ -8,6 +8,7 @@
 #include "lang/msg.hpp"
 #include "lang/params.hpp"
 #include "lang/profile.hpp"
+#include "lang/status.hpp"
 
 int32_t dc_mem_1d() { return kBuildProfile.mem_pro_1d; }
 int32_t dc_mem_2d() { return kBuildProfile.mem_pro_2d(); }
@@ -30,7 +31,14 @@ bool dc_is_pow2(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 int dc_read_axis(const char* prompt, int& code)
 {
     param_push_prompt(prompt);
-    return param_get_axis_code(code);
+    int read = code;
+    if (param_get_axis_code(read) != ST_OK) return ST_ERROR;
+    // F3 in 2D, say, names nothing the data have: a command given it would
+    // do nothing, or only part of what was asked.
+    const int axes = g_spec.dim == 3 ? 7 : g_spec.dim == 2 ? 3 : 1;
+    if ((read & ~axes) != 0) return ST_ERROR;
+    code = read;
+    return ST_OK;
 }
 
 int dc_axis_to_code(int axis) { return axis == 3 ? 4 : axis; }

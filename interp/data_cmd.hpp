@@ -21,8 +21,9 @@ void dc_print_record(const std::string& record);
 
 bool dc_is_pow2(int64_t n);
 
-// Reads an axis-set code after a prompt; default is the code offered.
-// Returns the reader's status ("Error in reading." is the caller's).
+// Reads an axis-set code after a prompt; default is the code offered. A
+// word that is no axis set, or one naming an axis the data of $DIM lack,
+// fails ("Error in reading." is the caller's) and leaves code as it was.
 int dc_read_axis(const char* prompt, int& code);
 // The code offered for an axis number 1..3 (3 is shown as F3, code 4).
 int dc_axis_to_code(int axis);

@@ -88,8 +88,11 @@ int param_get_unit(std::string& unit)
     else if (word == "P") word = "PPM";
     else if (word == "H") word = "HZ";
     else if (word == "S") word = "SECOND";
-    if (word == "INDEX" || word == "PPM" || word == "HZ" || word == "SECOND") unit = word;
-    else msg_print("*** Error in unit type");
+    if (word != "INDEX" && word != "PPM" && word != "HZ" && word != "SECOND") {
+        msg_print("*** Error in unit type");
+        return ST_ERROR;
+    }
+    unit = word;
     return ST_OK;
 }
 
@@ -131,8 +134,7 @@ int param_get_axis_code(int& code)
             return ST_OK;
         }
     msg_print("*** Error in reading");
-    code = 0;
-    return ST_OK;
+    return ST_ERROR;
 }
 
 void param_fix_window_parity(int& row_lo, int& col_lo, int& row_hi, int& col_hi, int itype)

@@ -12,14 +12,16 @@ int param_get_int(int& value);
 int param_ask_yes_no(std::string& answer, const std::string& help_topic);
 // value in internal units (a whole spectral width is 6283.1855), read in Hz.
 int param_get_hertz(float& value, float specw);
-// unit becomes "INDEX", "PPM", "HZ" or "SECOND".
+// unit becomes "INDEX", "PPM", "HZ" or "SECOND"; any other answer fails
+// and leaves it.
 int param_get_unit(std::string& unit);
 // A point index along an axis (1..3), typed as a number with an optional
 // unit letter H, P, S or I.
 int param_get_coordinate(int& index, int axis);
 // "*SCREEN", "*PRINTER", "*PLOTTER" or a file name.
 int param_get_device(std::string& device);
-// Axis-set code: F1 1, F2 2, F12 3, F3 4, F13 5, F23 6, F123 7.
+// Axis-set code: F1 1, F2 2, F12 3, F3 4, F13 5, F23 6, F123 7. Any other
+// word fails, leaving code as it was.
 int param_get_axis_code(int& code);
 std::string axis_code_text(int code);
 // A rectangle of the current data (1D: col_lo and col_hi only).

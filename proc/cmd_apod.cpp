@@ -230,6 +230,7 @@ int cmd_tm()
         int code = 7;
         if (dc_read_axis("filter in F1, F2, F3 and combinations ?", code) != ST_OK) return fail_reading();
         if (code < 1 || code > 7) return fail_value();
+        if ((code & 1) && b > s.si1_3d) return fail_value();
         if ((code & 2) && b > s.si2_3d) return fail_value();
         if ((code & 4) && b > s.si3_3d) return fail_value();
         apod_trapeze_3d(work_vector(), area_3d(), s.si1_3d, s.si2_3d, s.si3_3d, code, p.tm1, p.tm2, s.itype_3d);

@@ -24,6 +24,9 @@ namespace {
 // Lines and columns are gathered into WorkVector.
 bool line_fits(int32_t n) { return n <= kBuildProfile.mem_pro_1d; }
 
+// The Hilbert kernel builds a complex line of twice the length in its buffer.
+bool hilbert_fits(int32_t n) { return int64_t(2) * n <= kBuildProfile.mem_pro_1d; }
+
 // The Hilbert kernel's own buffer of $MEM_PRO_1D words, made once.
 float* hilbert_buffer()
 {
@@ -53,6 +56,7 @@ int run_matrix(const Flavour& f, float* m, int32_t rows, int32_t row_len, int ax
         return ST_OK;
     }
     if (!dc_is_pow2(line)) return interp_fail("data size must be a power of two");
+    if (!hilbert_fits(line)) return interp_fail("Size too big for operation");
     phase_hilbert_2d(m, rows, row_len, ph0, ph1, axis, work_vector(), hilbert_buffer(), kBuildProfile.mem_pro_1d);
     return ST_OK;
 }
@@ -63,6 +67,7 @@ int run_1d(const Flavour& f)
     if (f.hilbert) {
         if (s.itype_1d != 0) return wrong_state(f);
         if (!dc_is_pow2(s.si1_1d)) return interp_fail("data size must be a power of two");
+        if (!hilbert_fits(s.si1_1d)) return interp_fail("Size too big for operation");
         phase_hilbert_1d(area_1d(), g_proc.ph0, g_proc.ph1, s.si1_1d, hilbert_buffer(), kBuildProfile.mem_pro_1d);
     } else {
         if (s.itype_1d != 1) return wrong_state(f);
@@ -152,6 +157,7 @@ int cmd_autophase()
     int order = 1;
     param_push_prompt("Autophase on 0 order or both 0 and 1 orders (0/1)?  ");
     if (param_get_int(order) != ST_OK) return interp_fail("Error in reading.");
+    if (order != 0 && order != 1) return interp_fail("error with value");
 
     // The phased copy lies in the upper part of the 3D area: any other data
     // set reaching it is protected as for every scratch there; a DATA set

@@ -29,11 +29,12 @@ bool read_int(const char* prompt, int& value)
     return param_get_int(value) == ST_OK;
 }
 
-// A window or rank that does not fit is no error: the data stay as they
-// were and the command still completes.
-void report_refused(bool done)
+// A window or rank that does not fit leaves the data as they were and
+// fails the command.
+int refused()
 {
-    if (!done) term_line(" Error in parameters");
+    term_line(" Error in parameters");
+    return ST_ERROR;
 }
 
 int cmd_smooth()
@@ -44,16 +45,16 @@ int cmd_smooth()
     if (s.dim == 1) {
         int k = 3;
         if (!read_int(nullptr, k)) return fail_reading();
-        report_refused(smooth_moving_average_1d(area_1d(), s.si1_1d, k));
+        if (!smooth_moving_average_1d(area_1d(), s.si1_1d, k)) return refused();
     } else if (s.dim == 2) {
         int k1 = 3, k2 = 3;
         if (!read_int("In F1:  ", k1) || !read_int("In F2:  ", k2)) return fail_reading();
-        report_refused(smooth_moving_average_2d(area_2d(), s.si1_2d, s.si2_2d, k1, k2));
+        if (!smooth_moving_average_2d(area_2d(), s.si1_2d, s.si2_2d, k1, k2)) return refused();
     } else {
         int k1 = 3, k2 = 3, k3 = 3;
         if (!read_int("In F1:  ", k1) || !read_int("In F2:  ", k2) || !read_int("In F3:  ", k3))
             return fail_reading();
-        report_refused(smooth_moving_average_3d(area_3d(), s.si1_3d, s.si2_3d, s.si3_3d, k1, k2, k3));
+        if (!smooth_moving_average_3d(area_3d(), s.si1_3d, s.si2_3d, s.si3_3d, k1, k2, k3)) return refused();
     }
     dc_data_changed();
     return ST_OK;
@@ -71,16 +72,18 @@ int cmd_median()
         if (!read_int(nullptr, k)) return fail_reading();
         int r = k > 0 ? k - k / 2 : 1;
         if (!read_int("Enter index:", r)) return fail_reading();
-        report_refused(smooth_median_1d(area_1d(), s.si1_1d, k, r, scratch_vector(), scratch_vector_size(),
-                                        work_vector(), kBuildProfile.mem_pro_1d));
+        if (!smooth_median_1d(area_1d(), s.si1_1d, k, r, scratch_vector(), scratch_vector_size(), work_vector(),
+                              kBuildProfile.mem_pro_1d))
+            return refused();
     } else {
         int k1 = 3, k2 = 3;
         if (!read_int("In F1:  ", k1) || !read_int("In F2:  ", k2)) return fail_reading();
         const long long count = static_cast<long long>(k1) * k2;
         int r = count > 0 && count < 2147483647LL ? static_cast<int>((count + 1) / 2) : 1;
         if (!read_int("Enter index:", r)) return fail_reading();
-        report_refused(smooth_median_2d(area_2d(), s.si1_2d, s.si2_2d, k1, k2, r, scratch_vector(),
-                                        scratch_vector_size(), work_vector(), kBuildProfile.mem_pro_1d));
+        if (!smooth_median_2d(area_2d(), s.si1_2d, s.si2_2d, k1, k2, r, scratch_vector(), scratch_vector_size(),
+                              work_vector(), kBuildProfile.mem_pro_1d))
+            return refused();
     }
     dc_data_changed();
     return ST_OK;

@@ -192,7 +192,7 @@ TEST_F(TypedReaders, Units)
         std::string unit = "PPM?";
         int st = -5;
         std::string out = capture_stdout([&] { st = param_get_unit(unit); });
-        EXPECT_EQ(st, ST_OK);   // a wrong unit only prints
+        EXPECT_EQ(st, c.out[0] ? ST_ERROR : ST_OK);   // a wrong unit fails and keeps the old one
         EXPECT_EQ(unit, c.unit);
         EXPECT_EQ(out, c.out);
     }
@@ -263,8 +263,8 @@ TEST_F(TypedReaders, AxisCodes)
         int code = 3;
         int st = -5;
         std::string out = capture_stdout([&] { st = param_get_axis_code(code); });
-        EXPECT_EQ(st, ST_OK);   // the status is not set
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(st, ST_ERROR);
+        EXPECT_EQ(code, 3);   // kept
         EXPECT_EQ(out, " *** Error in reading\n");
     }
 }
