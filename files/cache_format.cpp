@@ -33,7 +33,9 @@ size_t text_end(std::string_view text)
 }
 
 // The offset of the line of key, or npos. A key matches at the start of a
-// line, followed by blanks and "=", so "Dim" never finds "Dim1".
+// line, followed by blanks, "=" and a blank or the line's end, so "Dim"
+// never finds "Dim1", nor "Dim1" the line of a key "Dim1=x" that an older
+// file may hold.
 size_t find_key_line(std::string_view text, std::string_view key, size_t& eq)
 {
     if (key.empty()) return std::string_view::npos;
@@ -42,7 +44,9 @@ size_t find_key_line(std::string_view text, std::string_view key, size_t& eq)
         if (text.compare(p, key.size(), key) == 0) {
             size_t q = p + key.size();
             while (q < text.size() && text[q] == ' ') ++q;
-            if (q < text.size() && text[q] == '=') {
+            const bool sep = q < text.size() && text[q] == '=' &&
+                             (q + 1 == text.size() || text[q + 1] == ' ' || text[q + 1] == '\n');
+            if (sep) {
                 eq = q;
                 return p;
             }

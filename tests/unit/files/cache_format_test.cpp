@@ -273,6 +273,33 @@ TEST(CacheHeader, KeysThatCannotBeStored)
     }
 }
 
+// A file written before such keys were refused may hold their lines: they
+// are no line of the shorter key, and editing that key leaves them alone.
+TEST(CacheHeader, LinesOfRefusedKeysInOlderFiles)
+{
+    const std::string lines =
+        "HeaderSize   = 4096\n"
+        "Dim          = 1\n"
+        "Dim1=x       = 99\n"
+        "Dim1         = 6\n"
+        "Sample=x     = lyso\n";
+    std::string h = make_header(lines);
+    EXPECT_EQ(value_of(h, "Dim1"), "6");
+    EXPECT_EQ(value_of(h, "Sample"), "<21>");
+    ASSERT_EQ(header_edit(h, "Sample", "9"), CS_OK);
+    ASSERT_EQ(header_edit(h, "Dim1", "7"), CS_OK);
+    const std::string text =
+        "HeaderSize   = 4096\n"
+        "Dim          = 1\n"
+        "Dim1=x       = 99\n"
+        "Sample=x     = lyso\n"
+        "Sample       = 9\n"
+        "Dim1         = 7\n";
+    EXPECT_EQ(h.substr(0, text.size() + 4), text + "0000");
+    EXPECT_EQ(value_of(h, "Dim1"), "7");
+    EXPECT_EQ(value_of(h, "Sample"), "9");
+}
+
 class CacheHeaderFile : public ::testing::Test {
 protected:
     void SetUp() override
