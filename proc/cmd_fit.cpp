@@ -1,14 +1,18 @@
 // LINEFIT, LINEFITD and SHOWFIT: least-squares fits of Lorentz or Gauss
 // lines to the current 1D or 2D data, starting from the peak table.
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
+#include "gui/display_draw.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
+#include "gui/plot.hpp"
+#include "gui/zoom.hpp"
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
 #include "interp/dispatch.hpp"
@@ -226,22 +230,33 @@ int cmd_showfit()
     const SpectralParams& s = g_spec;
     if (s.dim != 1) return fail("command available on 1D data only");
     if (g_pk1d.npk1d == 0) return fail("Peak table empty !");
-    const FitWindow w = fit_window();
-    const int64_t n = (int64_t)w.hi1 - w.lo1 + 1;
+    // The points the 1D display draws: the zoom window where it lies
+    // inside the data.
+    const Words1D words = zoom_1d_words();
+    const int64_t n = words.n;
     if (n > kBuildProfile.mem_pro_1d) return fail("Size too big for operation");
+    const int64_t low = words.n > 0 ? words.data - area_1d() + 1 : 1;
     int32_t count = g_pk1d.npk1d;
     if (fit_table_to_params_1d(count) != ST_OK) return fail("Command not available.");
     g_pk1d.npk1d = count;   // the packing cut the table itself
     float* out = work_vector();
     // Indexed from the window's start, so a zoom far into the data stays
     // inside the buffer.
-    for (int64_t k = 0; k < n; ++k) out[k] = fit_model_1d(g_fit.ma, g_fit.a.data(), (double)(w.lo1 + k));
+    for (int64_t k = 0; k < n; ++k) out[k] = fit_model_1d(g_fit.ma, g_fit.a.data(), (double)(low + k));
     // Over the 1D display (nothing is drawn where it is not open), in pen
-    // 2, as complex data (every other point), at the data's scale, without
-    // clearing; then the pen goes back to $COLOR.
+    // 2, without clearing, with the very mapping of the data's curve (its
+    // itype, $ABSMAX, SCALE and VHEIGHT zero line), so that a good fit
+    // lies on the data; then the pen goes back to $COLOR. An unknown
+    // $ABSMAX is the data's, as the display finds it, never the model's.
+    float top = g_spec.absmax;
+    if (top == 0.0f && n > 0) {
+        const CurveStep c = disp_curve_step(int(n), g_spec.itype_1d);
+        for (int64_t k = 0; k < n; k += c.step) top = std::fmax(top, std::fabs(words.data[k]));
+        if (top == 0.0f) top = 1.0f;
+    }
     const int slot = g_windows.window_ids[1];
     draw_set_pen_colour(slot, 2);
-    disp_show_1d(slot, int(n), out, g_spec.absmax, g_display.scale, 1, 0.0f, 0);
+    disp_show_1d(slot, int(n), out, top, g_display.scale, g_spec.itype_1d, g_plot.vheight, 0);
     draw_set_pen_colour(slot, g_display.color);
     return ST_OK;
 }

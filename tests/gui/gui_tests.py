@@ -805,10 +805,9 @@ def test_show_buffers(s):
     check(abs(x - 292) <= 1 and abs(y - 14) <= 1, "model peak drawn at %d,%d" % (x, y))
     check(rows[y][x][:4] == "ff00", "model curve in %s, not red" % rows[y][x])
 
-    # SHOWFIT draws the model of the table as well, in pen 2 (red), every
-    # other point from the first: the model of a peak picked at 501 (the
-    # 501st point is drawn) stands far above the flat data, at its column;
-    # the data and the table stay as they are.
+    # SHOWFIT draws the model of the table as well, in pen 2 (red): the
+    # model of a peak picked at 501 stands far above the flat data, at its
+    # column; the data and the table stay as they are.
     for line in ("ZERO", "SETVAL 501 1", "PEAK", "ZERO", "DISP1D 0", "DISP1D 1", "SHOWFIT", "PRINT done3"):
         s.send(line)
     s.wait_output(" done3")
@@ -1061,6 +1060,55 @@ def test_showc(s):
     s.wait_output(" done2")
     check("***" not in s.output()[start:], "SHOWC failed:\n" + s.output()[start:])
     settle(s, "Contour Plot", lambda rows: near(rows, *top, "00ff00"), "no highest level at %s" % (top,))
+
+
+def red_top(rows):
+    """The highest red pixel (the SCOLOR pen, code 2): its column and row."""
+    for y, row in enumerate(rows):
+        for x, p in enumerate(row):
+            if p[:4] == "ff00":
+                return x, y
+    return None
+
+
+def red_rows(rows, x):
+    return [y for y, row in enumerate(rows) if row[x][:4] == "ff00"]
+
+
+def test_showfit(s):
+    """SHOWFIT draws the fitted model where the 1D display draws the data:
+    a simulated Lorentzian line (20 high, 16 points wide, at point 820 of
+    1024), picked and fitted, has the top of its model on the top of the
+    data, and the model's zero on the data's zero line, whole, zoomed and
+    with another VHEIGHT."""
+    for line in ("DIM 1", "SIMU 1000 2048 1 1 200 0.02 0 0",
+                 # Half the first point: no offset under the spectrum.
+                 "SETVAL 1 (VAL1D(1)/2)", "SETVAL 2 (VAL1D(2)/2)", "FT", "REAL", "MAX",
+                 "MINIMAX ($MAX[1]/2) ($MAX[1]*2)", "PEAK", "NOISE 0.01", "LINEFIT LORENTZ",
+                 "DISP1D 1", "PRINT ($NPK1D+0)"):
+        s.send(line)
+    s.wait_output(" 1")
+    for n, setting in enumerate(("", "ZOOM 1 770 870", "VHEIGHT 0.2")):
+        if setting:
+            s.send(setting)
+        s.send("PRINT data%d" % n)
+        s.wait_output(" data%d" % n)
+        _, w, h, rows = area_pixels(s, "1D Display")
+        # The data's curve (in the COLOR pen, not red): its top, and its zero
+        # line far from the line, the lowest drawn row of column 20.
+        drawn = lambda p: p != "000000" and p[:4] != "ff00"
+        data_top = next((x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if drawn(p))
+        zero = max(y for y, row in enumerate(rows) if drawn(row[20]))
+        s.send("SHOWFIT")
+        s.send("PRINT fit%d" % n)
+        s.wait_output(" fit%d" % n)
+        rows = settle(s, "1D Display", lambda rows: red_top(rows) is not None, "no model drawn")
+        top = red_top(rows)
+        check(abs(top[0] - data_top[0]) <= 2 and abs(top[1] - data_top[1]) <= 2,
+              "%s: model's top at %s, the data's at %s" % (setting or "whole", top, data_top))
+        check(any(abs(y - zero) <= 1 for y in red_rows(rows, 20)),
+              "%s: model's zero at rows %s of column 20, the data's at %d" % (setting or "whole",
+                                                                              red_rows(rows, 20), zero))
 
 
 def red_cross(rows, col, row, across, up):
@@ -1458,6 +1506,7 @@ TESTS = {
     "zoom_box": (test_zoom_box, {}),
     "show_marks": (test_show_marks, {}),
     "show_buffers": (test_show_buffers, {}),
+    "showfit": (test_showfit, {}),
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
