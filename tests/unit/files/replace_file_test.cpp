@@ -139,6 +139,18 @@ TEST_F(Replacing, SetuidBitsNeverSurvive)
         ::unlink(p.c_str());
         ::unlink(path("prog2").c_str());
     }
+
+    // A user writing root's world-writable setuid file gets neither the
+    // bits nor the file.
+    const std::string p = path("prog");
+    put(p, "old", 06777);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const int st = as_nobody([&] { return replace(p, "new") ? 0 : 1; });
+    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(get(p), "new");
+    EXPECT_EQ(info(p).st_mode & 07777, 0777u);
+    EXPECT_EQ(info(p).st_uid, 0u);
 }
 
 // Owner and group stay: root replacing another user's file, and a user
