@@ -13,8 +13,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gui_tests as g  # noqa: E402
-from gui_tests import check, xdo, box_widget, poll_values  # noqa: E402
-from phase_3d_tests import open_phase_box, step, cancel  # noqa: E402
+from gui_tests import check, xdo, box_widget, poll_values, settle  # noqa: E402
+from phase_3d_tests import open_phase_box, step, cancel, peak_drawn  # noqa: E402
 from form_tests import button_row, text_fields, retype  # noqa: E402
 
 # One real point of 1 at complex point 101 of 500, the rest 0.
@@ -27,11 +27,13 @@ def phase_box_stepped(s):
     for line in PHASE_DATA + ("PRINT ready",):
         s.send(line)
     s.wait_output(" ready")
+    aw = s.leaves(s.wait_window("1D Display"))[0][3]
+    peak_x = int((aw - 1) * 100 / 499)
     box = open_phase_box(s)
+    # After +90 the real part of the point is gone from the preview.
     step(s, box, 0, 90)
-    step(s, box, 0, 90)
+    settle(s, "1D Display", lambda rows: not peak_drawn(rows, peak_x), "the preview still shows the peak")
     step(s, box, 1, 10)
-    # The steps have been taken once the preview moved the point.
     time.sleep(0.3)
     return box
 
