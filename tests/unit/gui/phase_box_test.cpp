@@ -248,6 +248,29 @@ TEST_F(PhaseBox, CancelRestoresTheDataAndZeroesTheResults)
     expect_data_original();
 }
 
+// Control-C and a lost display end the box through the undo: as Cancel
+// leaves things, silently, and only while the box runs.
+TEST_F(PhaseBox, UndoLeavesWhatCancelLeaves)
+{
+    PhaseBoxState& b = g_phase_box;
+    box_phase_apply(b.data, b.pivot, 0, 0, 0, 0);
+    box_phase_step(0, 90.0f);
+    box_phase_step(1, 10.0f);
+    g_phase_box_state = 1;   // already ended: nothing to undo
+    box_phase_undo();
+    EXPECT_EQ(g_proc.ph0, 90.0f);
+    expect_data_near(rotated(90.0, 10.0));
+    g_phase_box_state = -1;
+    testing::internal::CaptureStdout();
+    box_phase_undo();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(g_proc.ph0, 0.0f);
+    EXPECT_EQ(g_proc.ph1, 0.0f);
+    EXPECT_EQ(b.ph0, 0.0f);
+    EXPECT_EQ(b.ph1, 0.0f);
+    expect_data_original();
+}
+
 TEST_F(PhaseBox, CloseKeepsTheLastPreview)
 {
     PhaseBoxState& b = g_phase_box;
