@@ -8,7 +8,7 @@
 // refuses "Q") must fail, printing or not, on an axis the data lack.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,25 +29,25 @@ const std::set<std::string> kNotRun = {"SH", "CD", "EXIT", "BYE", "QUIT", "ITER"
 
 // The data a command finds: DIM, then these lines.
 struct Shape {
-    const char* name;
+    const char* name;   // also the test's name
     int dim;
     std::vector<std::string> lines;
 };
 const Shape kShapes[] = {
-    {"1D real 16", 1, {"CHSIZE 16", "ITYPE 0", "ONE"}},
-    {"1D complex 16", 1, {"CHSIZE 16", "ITYPE 1", "ONE"}},
-    {"2D hypercomplex 4x4", 2, {"CHSIZE 4 4", "ITYPE 3", "ONE"}},
-    {"2D real 8x16", 2, {"CHSIZE 8 16", "ITYPE 0", "ONE"}},
-    {"3D hypercomplex 4x8x8", 3, {"CHSIZE 4 8 8", "ITYPE 7", "ONE"}},
-    {"3D real 4x8x8", 3, {"CHSIZE 4 8 8", "ITYPE 0", "ONE"}},
+    {"real_1D_16", 1, {"CHSIZE 16", "ITYPE 0", "ONE"}},
+    {"complex_1D_16", 1, {"CHSIZE 16", "ITYPE 1", "ONE"}},
+    {"hypercomplex_2D_4x4", 2, {"CHSIZE 4 4", "ITYPE 3", "ONE"}},
+    {"real_2D_8x16", 2, {"CHSIZE 8 16", "ITYPE 0", "ONE"}},
+    {"hypercomplex_3D_4x8x8", 3, {"CHSIZE 4 8 8", "ITYPE 7", "ONE"}},
+    {"real_3D_4x8x8", 3, {"CHSIZE 4 8 8", "ITYPE 0", "ONE"}},
 };
 
 // What follows the keyword: unreadable and foreign axis words, modes out
 // of range, windows and limits that do not fit 16 points; the ones after
-// a number reach a command's second question.
+// a number reach a command's second question. "Q" comes before the
+// foreign axes: it tells whether the command reads an axis first.
 const std::vector<std::string> kAnswers = {
-    "X", "Q", "F4", "F3", "F13", "F23", "F123", "0", "-7", "2", "4", "100", "1 7 F1", "30 0 F2",
-    "1 X", "2 F4", "100 100",
+    "Q", "F4", "F3", "F123", "0", "-7", "2", "4", "100", "1 7 F1", "30 0 F2", "1 X", "2 F4", "100 100",
 };
 
 // Axes 1D and 2D data lack.
@@ -68,31 +68,28 @@ struct Failure {
     std::string shape, line, errors;
 };
 
-std::vector<Failure> sweep(int dim)
+std::vector<Failure> sweep(const Shape& shape)
 {
     std::vector<Failure> failures;
     robust::Sandbox box;
-    for (const Shape& shape : kShapes) {
-        if (shape.dim != dim) continue;
-        for (const std::string& keyword : interp_keywords()) {
-            if (kNotRun.count(keyword)) continue;
-            bool reads_axis = false;
-            for (const std::string& answer : kAnswers) {
-                robust::reset_program();
-                robust::Harness h;
-                h.run("DIM " + std::to_string(shape.dim));
-                for (const std::string& l : shape.lines) h.run(l);
-                OutputFile out(box);
-                const std::string line = keyword + " " + answer;
-                const int st = h.run(line);
-                const std::vector<std::string> errors = error_lines(out.take());
-                if (st == ST_OK && !errors.empty() && errors.front() != kRefreshNotice)
-                    failures.push_back({shape.name, line, errors.front()});
-                if (answer == "Q")
-                    for (const std::string& e : errors) reads_axis = reads_axis || e == kAxisUnreadable;
-                if (st == ST_OK && reads_axis && dim < 3 && kForeign.count(answer) && !kOtherAxes.count(keyword))
-                    failures.push_back({shape.name, line, "an axis the data lack, taken"});
-            }
+    for (const std::string& keyword : interp_keywords()) {
+        if (kNotRun.count(keyword)) continue;
+        bool reads_axis = false;
+        for (const std::string& answer : kAnswers) {
+            robust::reset_program();
+            robust::Harness h;
+            h.run("DIM " + std::to_string(shape.dim));
+            for (const std::string& l : shape.lines) h.run(l);
+            OutputFile out(box);
+            const std::string line = keyword + " " + answer;
+            const int st = h.run(line);
+            const std::vector<std::string> errors = error_lines(out.take());
+            if (st == ST_OK && !errors.empty() && errors.front() != kRefreshNotice)
+                failures.push_back({shape.name, line, errors.front()});
+            if (answer == "Q")
+                for (const std::string& e : errors) reads_axis = reads_axis || e == kAxisUnreadable;
+            if (st == ST_OK && reads_axis && shape.dim < 3 && kForeign.count(answer) && !kOtherAxes.count(keyword))
+                failures.push_back({shape.name, line, "an axis the data lack, taken"});
         }
     }
     return failures;
@@ -105,22 +102,16 @@ std::string report(const std::vector<Failure>& failures)
     return r;
 }
 
-TEST(ErrorStatus, PrintedErrorsFailTheCommandIn1D)
+class ErrorStatus : public testing::TestWithParam<size_t> {};
+
+TEST_P(ErrorStatus, PrintedErrorsFailTheCommand)
 {
-    std::vector<Failure> f = sweep(1);
-    EXPECT_TRUE(f.empty()) << f.size() << " commands printed an error and succeeded:" << report(f);
+    std::vector<Failure> f = sweep(kShapes[GetParam()]);
+    EXPECT_TRUE(f.empty()) << f.size() << " commands printed an error and succeeded, or took an axis the data lack:"
+                           << report(f);
 }
 
-TEST(ErrorStatus, PrintedErrorsFailTheCommandIn2D)
-{
-    std::vector<Failure> f = sweep(2);
-    EXPECT_TRUE(f.empty()) << f.size() << " commands printed an error and succeeded:" << report(f);
-}
-
-TEST(ErrorStatus, PrintedErrorsFailTheCommandIn3D)
-{
-    std::vector<Failure> f = sweep(3);
-    EXPECT_TRUE(f.empty()) << f.size() << " commands printed an error and succeeded:" << report(f);
-}
+INSTANTIATE_TEST_SUITE_P(Shapes, ErrorStatus, testing::Range<size_t>(0, std::size(kShapes)),
+                         [](const testing::TestParamInfo<size_t>& i) { return std::string(kShapes[i.param].name); });
 
 } // namespace

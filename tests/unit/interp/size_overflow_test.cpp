@@ -28,11 +28,16 @@ struct Case {
 
 // 1291^3 and 65536 x 32769 are just over 2^31; 2097152^3 is 2^63,
 // 2^30 x 2^30 x 16 is 2^64; 2^22 x 2^21 x 2^21 passed for 0 when wrapped.
-// A text header of such a data set, for READT.
-std::string t_header(const char* s1, const char* s2, const char* s3)
+// A text header of such a data set, for READT and READS: the key lines
+// with their values, then the data mark.
+std::string t_header(std::vector<const char*> sizes)
 {
-    return std::string("dim\n3\nsize1\n") + s1 + "\nsize2\n" + s2 + "\nsize3\n" + s3 +
-           "\nspecw1\n1000.\nspecw2\n1000.\nspecw3\n1000.\nmax0\n1.\n";
+    std::string h = " dim=\n" + std::to_string(sizes.size()) + "\n";
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const std::string n = std::to_string(k + 1);
+        h += " size" + n + "=\n" + sizes[k] + "\n specw" + n + "=\n1000.\n";
+    }
+    return h + " max0=\n1.\n data:\n";
 }
 
 const std::vector<Case> kCases = {
@@ -50,6 +55,8 @@ const std::vector<Case> kCases = {
     {2, {}, "SIMUNOE s.txt c.txt o.txt 0 0 10 10 65536 32770 1"},
     {2, {"CHSIZE 4 4", "ITYPE 3", "ONE", "NOISE 1"}, "MAXENT 65536 65536"},
     {2, {}, "NEWFILEC big.c 2D 65536 0 1000 400 32769 0 1000 400 400 0"},
+    {2, {}, "READT t2d.t"},
+    {2, {}, "READS t2d.t"},
     {2, {}, "NEWFILEC big.c 2D 2147483647 0 1000 400 2147483647 0 1000 400 400 0"},
     // 3D
     {3, {}, "CHSIZE 1291 1291 1291"},
@@ -67,6 +74,8 @@ const std::vector<Case> kCases = {
     {3, {}, "NEWFILEC big.c 3D 2147483647 0 1000 400 2147483647 0 1000 400 2147483647 0 1000 400 400 0"},
     {3, {}, "READT t1291.t"},
     {3, {}, "READT t2p63.t"},
+    {3, {}, "READS t1291.t"},
+    {3, {}, "READS t2p63.t"},
 };
 
 struct Sizes {
@@ -93,8 +102,9 @@ struct Sizes {
 TEST(SizeOverflow, ProductsPast2To31And2To63AreRefusedBeforeAnythingChanges)
 {
     robust::Sandbox box;
-    box.write("t1291.t", t_header("1291", "1291", "1291"));
-    box.write("t2p63.t", t_header("2097152", "2097152", "2097152"));
+    box.write("t1291.t", t_header({"1291", "1291", "1291"}));
+    box.write("t2p63.t", t_header({"2097152", "2097152", "2097152"}));
+    box.write("t2d.t", t_header({"65536", "32769"}));
     std::string wrong;
     for (const Case& c : kCases) {
         robust::reset_program();
