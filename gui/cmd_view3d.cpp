@@ -39,14 +39,20 @@ int cmd_scale3d() { return set_real(g_view3d.scale3d); }
 int cmd_cz() { return set_real(g_view3d.cz); }
 int cmd_znot() { return set_real(g_view3d.znot); }
 
+// The three offsets change together, only when all three are read.
 int cmd_offset3d()
 {
+    float x = g_view3d.offset3d_x, y = g_view3d.offset3d_y, z = g_view3d.offset3d_z;
     param_push_prompt(" offset on X axis : ");
-    if (set_real(g_view3d.offset3d_x) != ST_OK) return ST_ERROR;
+    if (param_get_real(x) != ST_OK) return fail_reading();
     param_push_prompt(" offset on Y axis : ");
-    if (set_real(g_view3d.offset3d_y) != ST_OK) return ST_ERROR;
+    if (param_get_real(y) != ST_OK) return fail_reading();
     param_push_prompt(" offset on Z axis : ");
-    return set_real(g_view3d.offset3d_z);
+    if (param_get_real(z) != ST_OK) return fail_reading();
+    g_view3d.offset3d_x = x;
+    g_view3d.offset3d_y = y;
+    g_view3d.offset3d_z = z;
+    return ST_OK;
 }
 
 int cmd_axis3d()
