@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/sizes.hpp"
 #include "data/units.hpp"
 #include "data/work_area.hpp"
 #include "gui/gui.hpp"
@@ -202,7 +203,7 @@ void axis_save_to_data_area(int dim)
     case 2:
         p.si1 = g_spec.si1_2d;
         p.si2 = g_spec.si2_2d;
-        p.size = p.si1 * p.si2;
+        p.size = (int32_t)size_product(p.si1, p.si2);
         p.itype = g_spec.itype_2d;
         save_axis(1, axis_2d(1));
         save_axis(2, axis_2d(2));
@@ -211,7 +212,7 @@ void axis_save_to_data_area(int dim)
         p.si1 = g_spec.si1_3d;
         p.si2 = g_spec.si2_3d;
         p.si3 = g_spec.si3_3d;
-        p.size = p.si1 * p.si2 * p.si3;
+        p.size = (int32_t)size_product(p.si1, p.si2, p.si3);
         p.itype = g_spec.itype_3d;
         for (int n = 1; n <= 3; ++n) save_axis(n, axis_3d(n));
         break;

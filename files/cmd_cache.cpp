@@ -254,7 +254,7 @@ void set_params_from_joined(int dim)
     case 2:
         s.si1_2d = j.c_sizef1;
         s.si2_2d = j.c_sizef2;
-        s.size_2d = j.c_sizef1 * j.c_sizef2;
+        s.size_2d = (int32_t)size_product(j.c_sizef1, j.c_sizef2);
         s.itype_2d = j.c_type;
         s.freq_1_2d = j.c_freq1;
         s.freq_2_2d = j.c_freq2;
@@ -268,7 +268,7 @@ void set_params_from_joined(int dim)
         s.si1_3d = j.c_sizef1;
         s.si2_3d = j.c_sizef2;
         s.si3_3d = j.c_sizef3;
-        s.size_3d = j.c_sizef1 * j.c_sizef2 * j.c_sizef3;
+        s.size_3d = (int32_t)size_product(j.c_sizef1, j.c_sizef2, j.c_sizef3);
         s.itype_3d = j.c_type;
         s.freq_1_3d = j.c_freq1;
         s.freq_2_3d = j.c_freq2;

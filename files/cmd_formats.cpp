@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/stats.hpp"
 #include "data/work_area.hpp"
@@ -141,7 +142,7 @@ int cmd_readl()
     }
     g_spec.si1_2d = rows;
     g_spec.si2_2d = len;
-    g_spec.size_2d = rows * len;
+    g_spec.size_2d = (int32_t)size_product(rows, len);
     g_spec.itype_2d = itype;
     g_spec.specw_1_2d = sw1;
     g_spec.specw_2_2d = sw2;

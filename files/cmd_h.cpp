@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <span>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "files/format_h.hpp"
@@ -82,7 +83,7 @@ int cmd_readh()
         if (st == ST_OK) {
             g_spec.si1_2d = rows;
             g_spec.si2_2d = n;
-            g_spec.size_2d = rows * n;
+            g_spec.size_2d = (int32_t)size_product(rows, n);
         }
         return read_finish(kReadH2d, st);
     }
@@ -94,7 +95,7 @@ int cmd_readh()
             g_spec.si1_3d = s1;
             g_spec.si2_3d = s2;
             g_spec.si3_3d = s3;
-            g_spec.size_3d = s1 * s2 * s3;
+            g_spec.size_3d = (int32_t)size_product(s1, s2, s3);
         }
         return read_finish(kReadH3d, st);
     }

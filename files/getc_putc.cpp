@@ -404,7 +404,7 @@ int cache_load_params_2d(int axis, int64_t rows, int64_t cols)
     SpectralParams& s = g_spec;
     s.si1_2d = (int32_t)rows;
     s.si2_2d = (int32_t)cols;
-    s.size_2d = (int32_t)(rows * cols);
+    s.size_2d = (int32_t)total;
     s.freq = g_joined.c_freq;
     s.specw_1_2d = joined_specw(a);
     s.offset_1_2d = joined_offset(a);
@@ -424,7 +424,7 @@ int cache_load_params_3d(int64_t n1, int64_t n2, int64_t n3)
     s.si1_3d = (int32_t)n1;
     s.si2_3d = (int32_t)n2;
     s.si3_3d = (int32_t)n3;
-    s.size_3d = (int32_t)(n1 * n2 * n3);
+    s.size_3d = (int32_t)total;
     s.itype_3d = g_joined.c_type;
     s.freq = g_joined.c_freq;
     s.specw_1_3d = g_joined.c_specwf1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/sizes.hpp"
 #include "lang/format.hpp"
 #include "lang/line_read.hpp"
 #include "lang/status.hpp"
@@ -122,7 +123,7 @@ void text_data_shape(int dim, const int64_t size[3], int64_t& rows, int64_t& len
     switch (dim) {
     case 1: rows = 1; len = size[0]; break;
     case 2: rows = size[0]; len = size[1]; break;
-    case 3: rows = size[0] * size[1]; len = size[2]; break;
+    case 3: rows = size_product(size[0], size[1]); len = size[2]; break;
     default: rows = 0; len = 0; break;
     }
 }

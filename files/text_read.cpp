@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
 #include "files/format_s.hpp"
@@ -86,7 +87,7 @@ void set_params(int dim, const TextHeader& h, int itype)
     case 2:
         g_spec.si1_2d = s32(h.size[0]);
         g_spec.si2_2d = s32(h.size[1]);
-        g_spec.size_2d = s32(h.size[0] * h.size[1]);
+        g_spec.size_2d = s32(size_product(h.size[0], h.size[1]));
         g_spec.itype_2d = itype;
         g_spec.specw_1_2d = h.specw[0];
         g_spec.specw_2_2d = h.specw[1];
@@ -98,7 +99,7 @@ void set_params(int dim, const TextHeader& h, int itype)
         g_spec.si1_3d = s32(h.size[0]);
         g_spec.si2_3d = s32(h.size[1]);
         g_spec.si3_3d = s32(h.size[2]);
-        g_spec.size_3d = s32(h.size[0] * h.size[1] * h.size[2]);
+        g_spec.size_3d = s32(size_product(h.size[0], h.size[1], h.size[2]));
         g_spec.itype_3d = itype;
         g_spec.specw_1_3d = h.specw[0];
         g_spec.specw_2_3d = h.specw[1];
