@@ -241,12 +241,14 @@ struct FrozenCopy {
     int width, height;
 };
 
-void on_freeze_close(Widget, XtPointer data, XtPointer)
+void on_freeze_close(Widget, XtPointer data, XtPointer) { gui_destroy_widget(((FrozenCopy*)data)->shell); }
+
+// The copy's picture goes with its shell, whenever that is.
+void on_freeze_destroyed(Widget, XtPointer data, XtPointer)
 {
     auto* f = (FrozenCopy*)data;
     XFreePixmap(g_session.display, f->pixmap);
     XFreeGC(g_session.display, f->gc);
-    XtDestroyWidget(f->shell);
     delete f;
 }
 
@@ -321,19 +323,34 @@ int gui_drawing_status(unsigned long mark)
     // What went before the command was nobody's to report.
     if (!gui_errors_since(mark, &errors, true)) return 0;
     const unsigned long forgetting = gui_request_mark();
-    bool lost = false;
-    for (const XErrorNote& n : errors)
+    bool lost = false, gone = false;
+    for (const XErrorNote& n : errors) {
+        if (n.resource == 0) continue;
+        bool slot_hit = false;
         for (int i = 1; i <= WINDOW_SLOT_MAX; ++i) {
             const WindowSlot& s = g_disp.slots[i];
-            if (!s.window || n.resource == 0) continue;
+            if (!s.window) continue;
             if (n.resource == s.window || n.resource == s.pixmap || n.resource == XtWindow(s.shell)) {
                 forget_window(i);
-                lost = true;
+                slot_hit = true;
             }
         }
+        lost = lost || slot_hit;
+        if (slot_hit) continue;
+        // A window the toolkit still has that the server no longer knows:
+        // destroyed by another client, whose destruction is still on its way.
+        if (n.code != BadWindow && n.code != BadDrawable) continue;
+        Widget w = XtWindowToWidget(g_session.display, n.resource);
+        while (w && !XtIsShell(w)) w = XtParent(w);
+        if (w) {
+            gui_close_destroyed_shell(w);
+            gone = true;
+        }
+    }
     gui_errors_since(forgetting, nullptr);
-    msg_error(lost ? std::string("X error on a display window: the window is closed")
-                   : "X error: " + gui_error_text(errors.front().code));
+    msg_error(lost   ? std::string("X error on a display window: the window is closed")
+              : gone ? std::string("X error on a window: the window is closed")
+                     : "X error: " + gui_error_text(errors.front().code));
     return 1;
 }
 
@@ -538,6 +555,7 @@ void disp_freeze_window(int slot)
                                   g_disp.colormap, nullptr);
     Atom del = XmInternAtom(d, (char*)"WM_DELETE_WINDOW", False);
     XmAddWMProtocolCallback(f->shell, del, on_freeze_close, f);
+    XtAddCallback(f->shell, XmNdestroyCallback, on_freeze_destroyed, f);
     Widget area = XtVaCreateManagedWidget("copy", xmDrawingAreaWidgetClass, f->shell, XmNwidth, f->width,
                                           XmNheight, f->height, nullptr);
     f->pixmap = XCreatePixmap(d, s->window, (unsigned)f->width, (unsigned)f->height, (unsigned)g_disp.depth);

@@ -46,7 +46,7 @@ std::string text_of(Widget field)
     return s;
 }
 
-void take_down(FormBox& f) { XtDestroyWidget((Widget)f.shell); }
+void take_down(FormBox& f) { gui_destroy_widget((Widget)f.shell); }
 void ring() { XBell(g_session.display, 100); }
 
 // The record goes with its shell: after this no callback of its widgets runs.

@@ -135,20 +135,8 @@ void note_dead_tree(Widget w)
 XtEventDispatchProc g_destroy_dispatch = nullptr;
 Boolean on_destroy_notify(XEvent* e)
 {
-    Display* d = e->xany.display;
-    Widget w = XtWindowToWidget(d, e->xdestroywindow.window);
-    if (w && XtIsShell(w) && e->xdestroywindow.window == e->xdestroywindow.event) {
-        note_dead_tree(w);
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.display = d;
-        close.xclient.window = XtWindow(w);
-        close.xclient.message_type = XmInternAtom(d, (char*)"WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = (long)XmInternAtom(d, (char*)"WM_DELETE_WINDOW", False);
-        close.xclient.data.l[1] = CurrentTime;
-        XtDispatchEventToWidget(w, &close);
-    }
+    Widget w = XtWindowToWidget(e->xany.display, e->xdestroywindow.window);
+    if (w && XtIsShell(w) && e->xdestroywindow.window == e->xdestroywindow.event) gui_close_destroyed_shell(w);
     return g_destroy_dispatch ? g_destroy_dispatch(e) : False;
 }
 
@@ -408,6 +396,25 @@ bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors, bool 
     }
     g_error_notes = std::move(kept);
     return any;
+}
+
+void gui_close_destroyed_shell(Widget shell)
+{
+    note_dead_tree(shell);
+    Display* d = XtDisplay(shell);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.display = d;
+    close.xclient.window = XtWindow(shell);
+    close.xclient.message_type = XmInternAtom(d, (char*)"WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = (long)XmInternAtom(d, (char*)"WM_DELETE_WINDOW", False);
+    close.xclient.data.l[1] = CurrentTime;
+    // Outside the toolkit's own dispatch nothing would put off what the
+    // close destroys until the protocol handler has returned: this does.
+    enter_loop();
+    XtDispatchEventToWidget(shell, &close);
+    leave_loop();
 }
 
 void gui_note_dead_window(Window w)

@@ -92,6 +92,10 @@ bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors, bool 
 // A window destroyed behind the program's back: the errors that naming it
 // still gives are expected and dropped.
 void gui_note_dead_window(Window w);
+// A shell whose window another client destroyed: the errors its widgets'
+// windows still give are dropped, and it is closed as the window
+// manager's close would close it.
+void gui_close_destroyed_shell(Widget shell);
 // The server's text for an error code.
 std::string gui_error_text(int code);
 

@@ -185,6 +185,35 @@ def test_window_destroyed(s):
         s.wait_gone(name)
 
 
+def test_window_destroyed_while_drawing(s):
+    """A macro redraws the 1D window over and over, taking no events, when
+    another client destroys the window: the next redraw meets the error,
+    the window is closed, the command fails and the macro unwinds."""
+    with open(os.path.join(s.home, "draw.g"), "w") as f:
+        f.write("\n".join(["FOR i = 1 TO 10000000", "SETVAL 500 $i", "ENDFOR", "PRINT never"]) + "\n")
+    for line in ("DIM 1", "CHSIZE 1000", "REFMACRO 1", "DISP1D 1"):
+        s.send(line)
+    shell = s.wait_window("1D Display")
+    still_runs(s, "shown")
+    s.send("@draw.g")
+    s.wait_read()
+    xdo_window(s, "windowclose", shell)
+    s.wait_output("*** Error in processing command : SETVAL")
+    out = s.since_mark()
+    at = 0
+    for line in ("***X error on a display window: the window is closed",
+                 " *** Aborting execution of command file : draw.g", " *** Error in processing command : SETVAL"):
+        found = out.find(line, at)
+        check(found >= 0, "no %r:\n%s" % (line, out))
+        at = found + len(line)
+    s.send("PRINT $DISP1D")
+    s.wait_output(" 0\n")
+    s.send("DISP1D 1")
+    s.wait_window("1D Display")
+    still_runs(s, "again")
+    check(" never" not in s.output(), "the macro went on")
+
+
 def test_box_destroyed(s):
     """A box whose window another client destroyed is closed as by the
     window manager, an input dialog ends as cancelled: a button box is shown again from the title bar with
@@ -217,14 +246,25 @@ def test_box_destroyed(s):
     s.click(s.leaves(s.wait_window("orvu"))[0])
     s.wait_window("Again")
 
+    # The 3D Box destroyed while a macro waits at the terminal, taking no
+    # events: its CHECK3D meets the window first, fails, and the box is
+    # closed; the next CHECK3D opens it.
+    with open(os.path.join(s.home, "ask.g"), "w") as f:
+        f.write("MULT\nCHECK3D 1\nPRINT never\n")
     s.send("DIM 3 CHSIZE 4 4 4 DISP3D 1 CHECK3D 1")
-    xdo_window(s, "windowclose", s.wait_window("3D Box"))
+    box = s.wait_window("3D Box")
+    s.send("@ask.g")
+    s.wait_output("multiply data-set by a scalar")
+    xdo_window(s, "windowclose", box)
     s.wait_gone("3D Box")
-    still_runs(s, "box_3d_gone")
+    s.send("1")
+    s.wait_output("***X error on a window: the window is closed")
+    s.wait_output("*** Error in processing command : CHECK3D")
     s.send("CHECK3D 1")
     s.wait_window("3D Box")
     still_runs(s, "box_3d_again")
-    check("X error" not in s.output(), "an X error was reported:\n" + s.output())
+    out = s.output()
+    check("X error: " not in out and " never" not in out, "an X error was reported, or the macro went on:\n" + out)
 
 
 def test_window_too_large(s):
@@ -244,6 +284,7 @@ TESTS = {
     "box_3d_closed_while_waiting": (test_box_3d_closed_while_waiting, {}),
     "resize_too_large": (test_resize_too_large, {}),
     "window_destroyed": (test_window_destroyed, {}),
+    "window_destroyed_while_drawing": (test_window_destroyed_while_drawing, {}),
     "box_destroyed": (test_box_destroyed, {}),
     "window_too_large": (test_window_too_large, {"server_memory": 1 << 30}),
 }

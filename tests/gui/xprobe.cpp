@@ -72,6 +72,8 @@ int main(int argc, char** argv)
     if (argc < 2) return 2;
     d = XOpenDisplay(nullptr);
     if (!d) return 3;
+    // A window may go while it is looked at: it is then not there.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::string cmd = argv[1];
     if (cmd == "visual") {
         Visual* v = DefaultVisual(d, DefaultScreen(d));
