@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gui_tests as g  # noqa: E402
-from gui_tests import check, xdo, box_widget, poll_values, settle  # noqa: E402
+from gui_tests import check, drag_band, box_widget, poll_values, settle  # noqa: E402
 from phase_3d_tests import open_phase_box, step, cancel, peak_drawn  # noqa: E402
 from form_tests import button_row, text_fields, retype  # noqa: E402
 
@@ -195,10 +195,7 @@ def test_zoom_narrow(s):
     area = s.leaves(s.wait_window("1D Display"))[0]
     _, ax, ay, aw, _ = area
     # Columns 300 to 302 of 587 over 100 points: point 52 both ends.
-    xdo(s, "mousemove", ax + 300, ay + 50, "mousedown", "1", "mousedown", "2")
-    xdo(s, "mousemove", ax + 301, ay + 100)
-    xdo(s, "mousemove", ax + 302, ay + 150)
-    xdo(s, "mouseup", "2", "mouseup", "1")
+    drag_band(s, ax, ay, 300, 302)
     s.click(zoom_in)
     # X2 comes after Zoom IN: once the scale is 2 the zoom has been tried.
     s.click(times2)

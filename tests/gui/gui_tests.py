@@ -885,6 +885,15 @@ def xdo(s, *args):
     subprocess.run(["xdotool"] + [str(a) for a in args], env=s.env, check=True, timeout=WAIT)
 
 
+def drag_band(s, ax, ay, x0, x1):
+    """A rubber band over columns x0 to x1 of the area whose corner is at
+    (ax, ay): Button1 held, a Button2 drag, both released."""
+    xdo(s, "mousemove", ax + x0, ay + 50, "mousedown", "1", "mousedown", "2")
+    xdo(s, "mousemove", ax + (x0 + x1) // 2, ay + 100)
+    xdo(s, "mousemove", ax + x1, ay + 150)
+    xdo(s, "mouseup", "2", "mouseup", "1")
+
+
 def test_monopoint(s):
     """MONOPOINT waits for a click in the window of the current dimension
     and stores it on the point stack; lines typed meanwhile are dropped;
@@ -1343,10 +1352,7 @@ def test_zoom_box(s):
     # A rubber band over columns 100 to 400, then "Zoom  IN".
     area = s.leaves(s.wait_window("1D Display"))[0]
     _, ax, ay, _, _ = area
-    xdo(s, "mousemove", ax + 100, ay + 50, "mousedown", "1", "mousedown", "2")
-    xdo(s, "mousemove", ax + 250, ay + 100)
-    xdo(s, "mousemove", ax + 400, ay + 150)
-    xdo(s, "mouseup", "2", "mouseup", "1")
+    drag_band(s, ax, ay, 100, 400)
     s.click(zoom_in)
     poll_values(s, ("$ZOOM", "$ZOOM_1D[1]", "$ZOOM_1D[2]"), (1, 171, 682))
 
