@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "lang/msg.hpp"
 
@@ -19,6 +20,18 @@ CurveStep disp_curve_step(int n, int itype)
     return c;
 }
 
+namespace {
+
+// A double as a float, overflowing to an infinity as float sums do.
+float to_float(double v)
+{
+    if (std::fabs(v) > (double)std::numeric_limits<float>::max() && std::isfinite(v))
+        return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return (float)v;
+}
+
+} // namespace
+
 int disp_make_curve(int n, const float* data, float& absmax, float scale, int itype, float vheight, float* x,
                     float* y)
 {
@@ -34,10 +47,17 @@ int disp_make_curve(int n, const float* data, float& absmax, float scale, int it
         absmax = m == 0.0f ? 1.0f : m;
     }
     const float denom = absmax * 1.5384616f;
+    // An absmax near the largest float overflows denom: those heights are
+    // worked out in double, all others stay as they were.
+    const bool wide = std::isinf(denom) && !std::isinf(absmax);
+    const double denom_wide = (double)absmax * (double)1.5384616f;
     int j = 0;
     for (int k = 0; k < n && j < CURVE_POINTS_MAX; k += c.step, ++j) {
         x[j] = (float)j / (float)c.count;
-        y[j] = vheight + scale * data[k] / denom;
+        if (!wide)
+            y[j] = vheight + scale * data[k] / denom;
+        else
+            y[j] = to_float((double)vheight + (double)scale * data[k] / denom_wide);
     }
     return j;
 }

@@ -79,6 +79,25 @@ TEST(DisplayCurve, NeverMoreThanTheLimit)
     EXPECT_FLOAT_EQ(x[2047], 2047.0f / 2048.0f);
 }
 
+TEST(DisplayCurve, HeightsOfValuesNearTheLargestFloat)
+{
+    // absmax * 1.5384616 overflows a float above about 2.2e38.
+    struct Case {
+        float top, scale;
+    };
+    const Case cases[] = {{3.0e38f, 1.0f}, {2.3e38f, 1.0f}, {3.4e38f, 0.5f}, {2.0e38f, 1.0f}};
+    for (const auto& c : cases) {
+        std::vector<float> d = {c.top, -c.top, c.top / 2.0f, 0.0f};
+        std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+        float absmax = 0.0f;
+        ASSERT_EQ(disp_make_curve(4, d.data(), absmax, c.scale, 0, 0.3f, x.data(), y.data()), 4);
+        EXPECT_EQ(absmax, c.top);
+        const float rel[4] = {1.0f, -1.0f, 0.5f, 0.0f};
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(y[j], 0.3f + 0.65f * c.scale * rel[j], 1e-6f) << c.top << " point " << j;
+    }
+}
+
 TEST(DisplayCurve, ScaleZeroDrawsNothing)
 {
     std::vector<float> d = {1.0f, 2.0f, 3.0f};
