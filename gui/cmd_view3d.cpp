@@ -59,10 +59,7 @@ int cmd_axis3d()
 {
     param_push_prompt("Contours in which direction ?");
     int code = g_view3d.axis3d;
-    if (param_get_axis_code(code) != ST_OK) {
-        g_view3d.axis3d = 1;
-        return fail_reading();
-    }
+    if (param_get_axis_code(code) != ST_OK) return fail_reading();
     g_view3d.axis3d = code;
     return ST_OK;
 }
