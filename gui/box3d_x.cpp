@@ -29,12 +29,20 @@ using B = Box3DButton;
 
 XtPointer button_data(B b) { return (XtPointer)(intptr_t)b; }
 
-void on_button(Widget, XtPointer data, XtPointer) { box_3d_press(g_state, (B)(intptr_t)data); }
+// The 3D redraws a button starts stop at a Control-C; one left from the
+// idle prompt is not theirs.
+void on_button(Widget, XtPointer data, XtPointer)
+{
+    gui_drop_idle_interrupt();
+    box_3d_press(g_state, (B)(intptr_t)data);
+}
 
 void on_scale(Widget, XtPointer, XtPointer call)
 {
     auto* cb = (XmScaleCallbackStruct*)call;
-    if (cb) box_3d_set_znot(g_state, cb->value);
+    if (!cb) return;
+    gui_drop_idle_interrupt();
+    box_3d_set_znot(g_state, cb->value);
 }
 
 void on_refresh(Widget, XtPointer, XtPointer) { gui_run_command("ref3d"); }

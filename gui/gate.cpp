@@ -31,11 +31,16 @@ void gui_run_command(std::string_view text)
         line.clear();
     }
     if (!g_gate.hooks.execute) return;
-    // A Control-C pressed while nothing ran belongs to no command, as at
-    // the terminal's prompt.
-    g_interrupt = 0;
+    gui_drop_idle_interrupt();
     int status = g_gate.hooks.execute(line);
     if (status == ST_QUIT && g_gate.hooks.quit) g_gate.hooks.quit();
+}
+
+void gui_drop_idle_interrupt()
+{
+    // A Control-C pressed while nothing ran belongs to no command, as at
+    // the terminal's prompt. One pressed during a local wait is the wait's.
+    if (!g_gate.busy) g_interrupt = 0;
 }
 
 bool gate_text_too_long(std::string_view text)

@@ -38,6 +38,9 @@ bool gui_watch_connection(void (*run)());
 // while a local event loop waits. A text longer than 256 characters is
 // refused as at the terminal; a Control-C from before the command is dropped.
 void gui_run_command(std::string_view text);
+// Before a button's own action (Zoom Box, 3D Box) as before a gate command:
+// a Control-C pending from the idle prompt is dropped.
+void gui_drop_idle_interrupt();
 void gui_busy_cursor_on();
 void gui_busy_cursor_off();
 // X protocol errors end nothing. Around a command: the mark before it, and

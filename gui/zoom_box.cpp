@@ -74,6 +74,10 @@ Widget make_label(Widget parent, const char* name, int x, int y, int width = 0, 
     return w;
 }
 
+// Called first on every button: the redraws the buttons start stop at a
+// Control-C, and one left from the idle prompt is not theirs.
+void drop_idle_interrupt(Widget, XtPointer, XtPointer) { gui_drop_idle_interrupt(); }
+
 Widget make_button(Widget parent, const char* name, int x, int y, int width, int height, XtCallbackProc cb)
 {
     XmString s = XmStringCreateLocalized((char*)name);
@@ -83,6 +87,7 @@ Widget make_button(Widget parent, const char* name, int x, int y, int width, int
     XmStringFree(s);
     // The wide buttons keep their size whatever their label.
     if (width == 130) XtVaSetValues(w, XmNrecomputeSize, False, nullptr);
+    XtAddCallback(w, XmNactivateCallback, drop_idle_interrupt, nullptr);
     XtAddCallback(w, XmNactivateCallback, cb, nullptr);
     return w;
 }
@@ -91,6 +96,7 @@ void make_arrow(Widget parent, const char* name, int x, int y, unsigned char dir
 {
     Widget w = XtVaCreateManagedWidget(name, xmArrowButtonWidgetClass, parent, XmNx, (Position)x, XmNy,
                                        (Position)y, XmNarrowDirection, direction, nullptr);
+    XtAddCallback(w, XmNactivateCallback, drop_idle_interrupt, nullptr);
     XtAddCallback(w, XmNactivateCallback, cb, nullptr);
 }
 

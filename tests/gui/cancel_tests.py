@@ -124,6 +124,34 @@ def test_idle_interrupt(s):
     check(" dropped" not in out, "a line typed while the ALERT waited ran:\n" + out)
 
 
+def test_idle_interrupt_zoom_box(s):
+    """A Control-C pressed while nothing runs does not cut short the redraw
+    a Zoom Box button starts: after X2 the contours of a 2 x 2 matrix with
+    10 in its last corner are redrawn whole, the highest of the 8 levels
+    (now 10/64 each) along x + y = 1.125 of the window."""
+    for line in ("DIM 2", "CHSIZE 2 2", "SETVAL 2 2 10", "CDISP2D 1", "ZM 1", "PRINT ready"):
+        s.send(line)
+    s.wait_output(" ready")
+    box = s.wait_window("Zoom Box")
+    times2 = box_widget(s, box, 75, 125)
+    _, w, h, _ = g.area_pixels(s, "Contour Plot")
+    green = "00ff00"
+    top1 = g.contour_point(w, h, 0.625, 0.625)
+    top2 = g.contour_point(w, h, 0.5625, 0.5625)
+    settle(s, "Contour Plot", lambda rows: g.near(rows, *top1, green), "no highest level at %s" % (top1,))
+    s.mark = len(s.output())
+    s.proc.send_signal(signal.SIGINT)
+    time.sleep(0.3)
+    s.click(times2)
+    # The button's action before any typed line, which would drop the
+    # Control-C itself.
+    time.sleep(0.5)
+    poll_values(s, ("$SCALE",), (2,))
+    settle(s, "Contour Plot", lambda rows: g.near(rows, *top2, green) and not g.near(rows, *top1, green),
+           "X2 after an idle Control-C: no highest level at %s" % (top2,))
+    check("Aborted by user" not in s.since_mark(), "the redraw took the idle Control-C:\n" + s.since_mark())
+
+
 DIALOG = "DIALOGBOX Size Points int n 1024 Kind enum a,b k b New string m made *"
 DIALOG_PROBE = "PRINT ($n;$k;exist(\"m\"))"
 
@@ -281,6 +309,7 @@ TESTS = {
     "phase_lost": (test_phase_lost, {"proxy": {"cut_at": None}, "status": 1}),
     "exit_lost": (test_exit_lost, {"ends": True, "proxy": {"cut_at": None}}),
     "idle_interrupt": (test_idle_interrupt, {}),
+    "idle_interrupt_zoom_box": (test_idle_interrupt_zoom_box, {}),
     "dialog_cancel_restores": (test_dialog_cancel_restores, {}),
     "dialog_lost": (test_dialog_lost, {"proxy": {"cut_at": None}, "status": 1}),
     "zoom_narrow": (test_zoom_narrow, {}),
