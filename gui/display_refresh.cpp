@@ -72,6 +72,22 @@ void disp_show_2d_image(int slot, int si2, int si1, const float* data, float& ab
     draw_image(slot, width, height, bytes.data());
 }
 
+void disp_show_1d_over(int n, const float* values, int pen)
+{
+    const Words1D words = zoom_1d_words();
+    n = std::min(n, words.n);
+    float top = g_spec.absmax;
+    if (top == 0.0f && n > 0) {
+        const CurveStep c = disp_curve_step(n, g_spec.itype_1d);
+        for (int k = 0; k < n; k += c.step) top = std::fmax(top, std::fabs(words.data[k]));
+        if (top == 0.0f) top = 1.0f;
+    }
+    const int slot = g_windows.window_ids[1];
+    draw_set_pen_colour(slot, pen);
+    disp_show_1d(slot, n, values, top, g_display.scale, g_spec.itype_1d, g_plot.vheight, 0);
+    draw_set_pen_colour(slot, g_display.color);
+}
+
 void disp_show_current_1d()
 {
     if (g_display.disp1d != 1) return;

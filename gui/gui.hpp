@@ -102,6 +102,12 @@ void disp_show_1d(int slot, int n, const float* data, float& absmax, float scale
 // The 2D data as a level image of at most 512 x 512, resampled to the window.
 void disp_show_2d_image(int slot, int si2, int si1, const float* data, float& absmax, float scale, int itype,
                         int sign, int zoom, int f1_low, int f2_low, int f1_high, int f2_high);
+// Values over the 1D data's curve: values[k] stands for the k-th point of
+// zoom_1d_words(), n of them. Drawn in the pen `pen`, without clearing, with
+// the very mapping of the data's curve (its itype, $ABSMAX, SCALE and
+// VHEIGHT zero line), an unknown $ABSMAX being the data's, never the
+// values'; then the pen goes back to $COLOR.
+void disp_show_1d_over(int n, const float* values, int pen);
 // New 1D data drawn at once (the 1D display on, at the terminal or with
 // REFMACRO): the 1D buffer or its zoom window.
 void disp_show_current_1d();

@@ -20,6 +20,7 @@
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
 #include "gui/plot.hpp"
+#include "gui/zoom.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/params.hpp"
@@ -493,15 +494,15 @@ int show_linefit()
     if (s.dim == 3) return dc_fail_dim(3);
     if (s.dim == 2) return show_linefit_2d();
     if (!g_display.disp1d) return interp_fail("Display must be on");
-    const FitWindow w = fit_window();
-    const int64_t n = int64_t(w.hi1) - w.lo1 + 1;
-    if (n > dc_mem_1d()) return interp_fail(kTooBig);
+    // The points the 1D display draws, so that the model lies on the data.
+    const Words1D words = zoom_1d_words();
+    if (words.n > dc_mem_1d()) return interp_fail(kTooBig);
+    FitWindow w;
+    w.lo1 = words.n > 0 ? int32_t(words.data - area_1d()) + 1 : 1;
+    w.hi1 = w.lo1 + words.n - 1;
     float* model = work_vector();
     if (!linefit_model(w, model, w.lo1, 1, 0)) return ST_ERROR;
-    const int slot = g_windows.window_ids[1];
-    draw_set_pen_colour(slot, g_display.scolor);
-    disp_show_1d(slot, int(std::max<int64_t>(n, 0)), model, s.absmax, g_display.scale, 0, g_plot.vheight, 0);
-    draw_set_pen_colour(slot, g_display.color);
+    disp_show_1d_over(words.n, model, g_display.scolor);
     return ST_OK;
 }
 

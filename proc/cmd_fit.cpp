@@ -8,10 +8,8 @@
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
-#include "gui/display_draw.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
-#include "gui/plot.hpp"
 #include "gui/zoom.hpp"
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
@@ -244,20 +242,8 @@ int cmd_showfit()
     // inside the buffer.
     for (int64_t k = 0; k < n; ++k) out[k] = fit_model_1d(g_fit.ma, g_fit.a.data(), (double)(low + k));
     // Over the 1D display (nothing is drawn where it is not open), in pen
-    // 2, without clearing, with the very mapping of the data's curve (its
-    // itype, $ABSMAX, SCALE and VHEIGHT zero line), so that a good fit
-    // lies on the data; then the pen goes back to $COLOR. An unknown
-    // $ABSMAX is the data's, as the display finds it, never the model's.
-    float top = g_spec.absmax;
-    if (top == 0.0f && n > 0) {
-        const CurveStep c = disp_curve_step(int(n), g_spec.itype_1d);
-        for (int64_t k = 0; k < n; k += c.step) top = std::fmax(top, std::fabs(words.data[k]));
-        if (top == 0.0f) top = 1.0f;
-    }
-    const int slot = g_windows.window_ids[1];
-    draw_set_pen_colour(slot, 2);
-    disp_show_1d(slot, int(n), out, top, g_display.scale, g_spec.itype_1d, g_plot.vheight, 0);
-    draw_set_pen_colour(slot, g_display.color);
+    // 2, lying on the data where the fit is good.
+    disp_show_1d_over(int(n), out, 2);
     return ST_OK;
 }
 

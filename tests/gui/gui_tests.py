@@ -1120,6 +1120,36 @@ def test_showfit(s):
                                                                               red_rows(rows, 20), zero))
 
 
+def test_show_linefit(s):
+    """SHOW LINEFIT draws the model of the table with the 1D display's own
+    mapping of the data, as SHOWFIT does: with $ABSMAX unknown (set to 0
+    on a line that does not redraw), a table of the smaller of two lines,
+    1 high and 10 high, draws the model's top on the
+    data's small line, not at the top of the window, and $ABSMAX stays
+    unknown. The same for complex data, where the display draws the real
+    parts: the lines are at words 301 and 701."""
+    for n, itype in enumerate((0, 1)):
+        # Peaks are picked in real data; words 301 and 701 are real parts.
+        for line in ("DIM 1", "CHSIZE 1000", "ITYPE 0", "ZERO", "SETVAL 301 10", "SETVAL 701 1", "MINIMAX 0.5 2",
+                     "PEAK", "ITYPE %d" % itype, "DISP1D 1", "PRINT data%d" % n):
+            s.send(line)
+        s.wait_output(" data%d" % n)
+        _, w, h, rows = area_pixels(s, "1D Display")
+        # The data's small line: the highest drawn pixel near its column.
+        col = int((w - 1) * 0.7)
+        drawn = [y for y, row in enumerate(rows) for x in range(col - 2, col + 3) if row[x] != "000000"]
+        small = min(drawn)
+        s.send("ABSMAX 0 SHOW LINEFIT UNREF")
+        s.send("PRINT ($ABSMAX;$NPK1D) PRINT fit%d" % n)
+        s.wait_output(" fit%d" % n)
+        check(s.output().endswith(" 0.00000000000            1\n fit%d\nOrvu>" % n),
+              "$ABSMAX or the table after the model:\n" + s.output())
+        rows = settle(s, "1D Display", lambda rows: red_top(rows) is not None, "no model drawn")
+        top = red_top(rows)
+        check(abs(top[0] - col) <= 2 and abs(top[1] - small) <= 2,
+              "itype %d: model's top at %s, the data's small line's at %s" % (itype, top, (col, small)))
+
+
 def red_cross(rows, col, row, across, up):
     """True when the pixels across to each side of (col, row) and up above
     and below it, on the two arms of a marker cross, are red (the SCOLOR
@@ -1513,6 +1543,7 @@ TESTS = {
     "show_marks": (test_show_marks, {}),
     "show_buffers": (test_show_buffers, {}),
     "showfit": (test_showfit, {}),
+    "show_linefit": (test_show_linefit, {}),
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
