@@ -7,6 +7,7 @@
 #include "gui/gui.hpp"
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <Xm/Xm.h>
 #include <Xm/ArrowB.h>
 #include <Xm/BulletinB.h>
@@ -382,6 +383,20 @@ void make_dim_menu(Widget parent)
     XtManageChild(g_box.dim_menu);
 }
 
+// The Dim menu shows the entry of the current dimension. Motif's
+// set-values on an option menu hands the menu's label the mnemonic
+// NoSymbol; the label gadget takes that for a key and underlines it from
+// an empty string, reading past that string's end at each redraw. Its
+// "no mnemonic" is XK_VoidSymbol, given back here.
+void show_dim_choice(Widget entry)
+{
+    Widget shown = nullptr;
+    XtVaGetValues(g_box.dim_menu, XmNmenuHistory, &shown, nullptr);
+    if (shown == entry) return;
+    XtVaSetValues(g_box.dim_menu, XmNmenuHistory, entry, nullptr);
+    XtVaSetValues(XmOptionLabelGadget(g_box.dim_menu), XmNmnemonic, (KeySym)XK_VoidSymbol, nullptr);
+}
+
 } // namespace
 
 void box_zoom_open()
@@ -468,7 +483,7 @@ void box_zoom_reset_readout()
 {
     if (!g_box.shell) return;
     const int dim = disp_current_dim();
-    if (dim >= 1 && dim <= 3) XtVaSetValues(g_box.dim_menu, XmNmenuHistory, g_box.dim_entries[dim - 1], nullptr);
+    if (dim >= 1 && dim <= 3) show_dim_choice(g_box.dim_entries[dim - 1]);
     set_label(g_box.f2, kResetF2);
     set_label(g_box.f1, kResetF1);
     set_label(g_box.intensity, kResetInt);

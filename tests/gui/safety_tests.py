@@ -12,10 +12,13 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gui_tests as g  # noqa: E402
 from gui_tests import check, click_ok  # noqa: E402
+from form_tests import button_row, text_fields  # noqa: E402
+from phase_3d_tests import widget_at  # noqa: E402
 
 
 def sanitized(path):
@@ -279,6 +282,144 @@ def test_window_too_large(s):
     check(not s.find("Stacked Plot"), "the window stayed")
 
 
+# ---------------------------------------------------------------- boxes opened again
+
+def shown_again(s, name, open_it, close_it, modal=False):
+    """Opens a box, closes it, opens it again: the second one is drawn
+    from scratch, every label of it exposed. A modal box drops typed lines
+    while it is up."""
+    box = open_it()
+    if not modal:
+        still_runs(s, "open")
+    close_it(box)
+    s.wait_gone(name)
+    still_runs(s, "closed")
+    return open_it()
+
+
+def test_reopen_zoom(s):
+    """The Zoom Box opened, closed by ZM 0 and by the window manager, and
+    opened again over 1D data, then its Dim menu used: each box draws its
+    Dim menu afresh and DIM moves the menu's choice."""
+    for line in ("DIM 1", "CHSIZE 256", "ONE", "DISP1D 1"):
+        s.send(line)
+    s.wait_window("1D Display")
+
+    def open_it():
+        s.send("ZM 1")
+        return s.wait_window("Zoom Box")
+    box = shown_again(s, "Zoom Box", open_it, lambda box: s.send("ZM 0"))
+    s.x("close", box)
+    s.wait_gone("Zoom Box")
+    box = open_it()
+    still_runs(s, "shown")
+    # The menu's own choice of 2D.
+    pick(s, g.box_widget(s, box, 15, 360), 1)
+    g.poll_values(s, ("$DIM",), (2,))
+    # A box opened in 2D moves its menu's choice from 1D as it opens.
+    for dim in (2, 1):
+        s.send("DIM %d" % dim)
+        shown_again(s, "Zoom Box", open_it, lambda box: s.send("ZM 0"))
+        still_runs(s, "dim_%d" % dim)
+
+
+def test_reopen_3d(s):
+    """The 3D Box closed by CHECK3D 0 and opened again, then closed by the
+    window manager and opened again."""
+    for line in ("DIM 3", "CHSIZE 4 4 4", "ONE", "DISP3D 1"):
+        s.send(line)
+    s.wait_window("3D Display")
+
+    def open_it():
+        s.send("CHECK3D 1")
+        return s.wait_window("3D Box")
+    shown_again(s, "3D Box", open_it, lambda box: s.send("CHECK3D 0"))
+    shown_again(s, "3D Box", open_it, lambda box: s.x("close", box))
+    still_runs(s, "shown")
+
+
+def test_reopen_phase(s):
+    """The Phase Box left by Cancel and by ok, and opened again."""
+    for line in ("DIM 1", "CHSIZE 256", "ITYPE 1", "ONE", "DISP1D 1"):
+        s.send(line)
+    s.wait_window("1D Display")
+
+    def open_it():
+        s.send("PH")
+        return s.wait_window("Phase Box")
+    box = shown_again(s, "Phase Box", open_it, lambda box: s.click(widget_at(s, box, 170, 120)),
+                      modal=True)
+    s.click(widget_at(s, box, 50, 120))
+    s.wait_gone("Phase Box")
+    still_runs(s, "phased")
+
+
+def test_reopen_buttons(s):
+    """A button box shown from the title bar, closed by the window manager
+    and shown again; its button still runs its command."""
+    s.send("BUTTONBOX Tools Fit 'print fit' *")
+    still_runs(s, "built")
+    bar = s.wait_window("orvu")
+
+    def open_it():
+        s.click(s.leaves(bar)[0])
+        return s.wait_window("Tools")
+    box = shown_again(s, "Tools", open_it, lambda box: s.x("close", box))
+    s.mark = len(s.output())
+    s.click(s.leaves(box)[0])
+    s.wait_output(" fit")
+
+
+def pick(s, menu, entry):
+    """Posts an option menu by a click on its button and clicks its entry
+    number entry, counted from the top. The button is a gadget, found by
+    clicking along the menu from the left until the pulldown shows."""
+    root = int(s.x("root"))
+    before = set(s.leaves(root))
+    _, mx, my, mw, mh = menu
+    entries = []
+    for dx in range(10, mw, 20):
+        g.xdo(s, "mousemove", mx + dx, my + mh // 2)
+        time.sleep(0.1)
+        g.xdo(s, "click", "1")
+        deadline = time.time() + 0.5
+        while not entries and time.time() < deadline:
+            entries = [l for l in s.leaves(root) if l not in before]
+            time.sleep(0.05)
+        if entries:
+            break
+    check(entries, "the menu did not show")
+    # A click that comes at once after the menu is posted can reach it
+    # before it takes the pointer.
+    time.sleep(0.5)
+    s.click(sorted(entries, key=lambda l: l[2])[entry])
+
+
+def test_reopen_form(s):
+    """A form with a choice closed by the window manager and made again;
+    its Apply runs with the choice the form opened with; the choice made
+    in its menu, the form hidden and shown again (all of it redrawn), its
+    Apply runs with the new choice."""
+    def open_it():
+        s.send("FORMBOX One 'print ($w;$k)' Width real w 3 Kind enum a,,b k b *")
+        return s.wait_window("One")
+    form = shown_again(s, "One", open_it, lambda form: s.x("close", form))
+    s.mark = len(s.output())
+    s.click(button_row(s, form)[1])
+    s.wait_output(" 3 b")
+    # The option menu: the wide leaf below the text field (not a scroll bar).
+    field = text_fields(s, form)[0]
+    menu = [l for l in s.leaves(form) if l[2] > field[2] and l[3] > 100 and l[4] > 25]
+    check(len(menu) == 1, "no option menu in %s" % s.leaves(form))
+    pick(s, menu[0], 0)
+    xdo_window(s, "windowunmap", "--sync", form)
+    xdo_window(s, "windowmap", "--sync", form)
+    still_runs(s, "shown")
+    s.mark = len(s.output())
+    s.click(button_row(s, form)[1])
+    s.wait_output(" 3 a")
+
+
 TESTS = {
     "box_closed_while_waiting": (test_box_closed_while_waiting, {}),
     "box_3d_closed_while_waiting": (test_box_3d_closed_while_waiting, {}),
@@ -287,6 +428,11 @@ TESTS = {
     "window_destroyed_while_drawing": (test_window_destroyed_while_drawing, {}),
     "box_destroyed": (test_box_destroyed, {}),
     "window_too_large": (test_window_too_large, {"server_memory": 1 << 30}),
+    "reopen_zoom": (test_reopen_zoom, {}),
+    "reopen_3d": (test_reopen_3d, {}),
+    "reopen_phase": (test_reopen_phase, {}),
+    "reopen_buttons": (test_reopen_buttons, {}),
+    "reopen_form": (test_reopen_form, {}),
 }
 
 if __name__ == "__main__":
