@@ -320,16 +320,24 @@ bool ReplaceFile::copy_in_place(int dest)
     while ((locked = ::flock(dest, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (locked != 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd_, &st) == 0;
+    struct stat st, was;
+    bool ok = ::fstat(fd_, &st) == 0 && ::fstat(dest, &was) == 0;
     const off_t len = ok ? st.st_size : 0;
-    if (ok && (old_.st_mode & 07000)) ::fchmod(dest, old_.st_mode & 0777);
     if (ok && len > 0) {
         int e;
         while ((e = ::posix_fallocate(dest, 0, len)) == EINTR) {
         }
         ok = e == 0;
+        // A reservation that runs out part way can keep what it got and
+        // leave the file longer, ending in zeros: no old byte is written
+        // yet, so the old length comes back.
+        struct stat now;
+        if (!ok && ::fstat(dest, &now) == 0 && now.st_size != was.st_size) {
+            while (::ftruncate(dest, was.st_size) != 0 && errno == EINTR) {
+            }
+        }
     }
+    if (ok && (old_.st_mode & 07000)) ::fchmod(dest, old_.st_mode & 0777);
     std::vector<char> buf(ok ? (size_t)1 << 20 : 0);
     for (off_t off = 0; ok && off < len;) {
         const ssize_t k = ::pread(fd_, buf.data(), buf.size(), off);

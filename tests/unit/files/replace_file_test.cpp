@@ -311,6 +311,47 @@ TEST_F(Replacing, InPlaceOnAFullDiskKeepsTheOldFile)
     EXPECT_EQ(names(mnt), std::vector<std::string>{"a"});
 }
 
+// On ext4 a reservation that runs out of room part way keeps what it got
+// and makes the file longer; the old file must come back to its length, not
+// end in zeros.
+TEST_F(Replacing, InPlaceReservationThatFailsLeavesTheOldLength)
+{
+    NEED_ROOT();
+    const std::string img = path("disk.img"), mnt = path("ext4");
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+    const std::string make = "truncate -s 8M '" + img + "' && mkfs.ext4 -q -F '" + img +
+                             "' >/dev/null 2>&1 && mount -o loop '" + img + "' '" + mnt + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "cannot mount an ext4 image here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{mnt};
+    const std::string a = mnt + "/a", spare = mnt + "/spare", fill = mnt + "/fill";
+    const std::string old(20000, 'o');
+    put(a, old, 0666);
+    // About 64k left free, far less than the new content needs.
+    put(spare, std::string(65536, 's'));
+    {
+        const int fd = ::open(fill.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(65536, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    ASSERT_EQ(::unlink(spare.c_str()), 0);
+    ::sync();
+
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    const int st = as_nobody([&] { return replace(a, std::string(2000000, 'n')) ? 0 : 1; });
+    ::unsetenv("TMPDIR");
+    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(info(a).st_size, 20000);
+    EXPECT_TRUE(get(a) == old) << "the old file was changed";
+}
+
 // Two writers replacing the same file at once never leave a mix of their
 // contents, whether it is renamed over (one name) or written over in place
 // (two names, under a lock): it ends as one writer's content, whole.
