@@ -1,5 +1,7 @@
 #include "lang/macro.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -12,17 +14,14 @@
 
 namespace {
 
-// Macro files are opened only when they are regular readable files: a
-// directory of the same name must not be taken for a macro.
+// Macro files are opened only when they are readable and no directory: a
+// directory of the same name must not be taken for a macro. The file is
+// opened once and never read to look at it, so that a FIFO keeps its start.
 bool try_open(const std::string& path, int ch)
 {
     if (path.empty()) return false;
-    FILE* probe = std::fopen(path.c_str(), "r");
-    if (!probe) return false;
-    int c = std::fgetc(probe);
-    bool ok = !(c == EOF && std::ferror(probe));
-    std::fclose(probe);
-    if (!ok) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return channel_open(ch, path, "r");
 }
 

@@ -2,6 +2,8 @@
 // line index, label search, and read errors inside a macro.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +109,35 @@ TEST_F(MacroFile, CurrentDirectoryComesFirst)
     EXPECT_EQ(macro_open_file("m.g", 22), ST_OK);
     EXPECT_EQ(channel(22).name, "m.g");
     std::filesystem::current_path(old);
+}
+
+// A macro named by a FIFO is opened once: opening it to look at it first
+// would take the start of what the writer sent. Its lines come whole, and a
+// jump back finds them kept.
+TEST_F(MacroFile, FifoOpenedOnce)
+{
+    const std::string path = dir_.file("f.g");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // the test holds the write end, so no open waits; closing it ends the file
+    int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::string text = ten_lines();
+    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    g_input.macro_path = "";
+    ASSERT_EQ(macro_open_file(path, 21), ST_OK);
+    close(fd);
+    g_input.level = 21;
+    g_input.context = 21;
+    g_input.line_number[21] = 0;
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_EQ(input_read_line(0), ST_OK);
+        EXPECT_EQ(g_input.line, "L" + std::to_string(i));
+    }
+    EXPECT_EQ(input_read_line(0), ST_END_MACRO);
+    EXPECT_EQ(macro_goto_line(3), ST_OK);
+    EXPECT_EQ(g_input.line, "L3");
+    EXPECT_EQ(input_read_line(0), ST_OK);
+    EXPECT_EQ(g_input.line, "L4");
 }
 
 TEST_F(MacroFile, GotoLineSeeksBackThroughTheIndex)
