@@ -357,6 +357,9 @@ bool var_parse_index(std::string_view ref, std::string_view base, int& index)
     std::string_view rest = ref.substr(base.size());
     if (rest.front() != '[' || rest.back() != ']') return false;
     std::string_view digits = rest.substr(1, rest.size() - 2);
+    // A read-only integer used as the index ($PK1D_F[$NPK1D]) arrives
+    // right-aligned in its field: the blanks before it are no part of it.
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
     bool negative = false;
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
         negative = digits[0] == '-';

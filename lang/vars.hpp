@@ -30,7 +30,8 @@ int var_probe(std::string_view name, int context);
 // NEXTLM: the key after key in the array (array without "$"); a blank key
 // asks for the first one, a blank result means no more keys.
 int var_next_array_key(std::string_view array, int context, std::string_view key, std::string& next);
-// True when ref is base followed by "[", an integer and "]".
+// True when ref is base followed by "[", an integer (blanks before it
+// allowed) and "]".
 bool var_parse_index(std::string_view ref, std::string_view base, int& index);
 // The hash of a name (without trailing blanks), in 32-bit wrapping arithmetic.
 int32_t var_hash(std::string_view name);
