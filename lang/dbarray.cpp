@@ -43,16 +43,22 @@ datum as_datum(const std::string& s)
 
 std::string binding_name(std::string_view array) { return "%" + upper(trim(array)); }
 
-// The open file named by an array's binding, or null.
-DbmFile* find_file(std::string_view array)
+// The id an array's binding holds, or 0 when it holds none.
+long bound_id(std::string_view array)
 {
     std::string id_text;
     double id = 0;
     if (var_is_missing(binding_name(array), CONTEXT_GLOBAL) ||
         var_get(binding_name(array), CONTEXT_GLOBAL, id_text) != ST_OK ||
         fmt_read_number(id_text, id) != 0 || !(id >= 1 && id < (double)g_next_id))
-        return nullptr;
-    auto it = g_open.find((long)id);
+        return 0;
+    return (long)id;
+}
+
+// The open file named by an array's binding, or null.
+DbmFile* find_file(std::string_view array)
+{
+    auto it = g_open.find(bound_id(array));
     return it == g_open.end() ? nullptr : it->second;
 }
 
@@ -62,15 +68,6 @@ DbmFile* open_file_of(dev_t dev, ino_t ino)
     for (auto& [id, handle] : g_open)
         if (handle->dev == dev && handle->ino == ino) return handle;
     return nullptr;
-}
-
-// The handle of a file that is open already under another array (found by
-// device and inode, whatever name it was opened under), with one more array.
-DbmFile* share_open_file(const struct stat& st)
-{
-    DbmFile* h = open_file_of(st.st_dev, st.st_ino);
-    if (h) h->arrays += 1;
-    return h;
 }
 
 // The same with the messages of an unbound array or of a binding that
@@ -172,21 +169,17 @@ int dbarray_open(std::string_view file, std::string_view array)
         return ST_ERROR;
     }
     // A file open already (its data file has the same device and inode)
-    // is shared rather than opened again.
+    // is shared, never opened a second time: closing a second handle
+    // would also drop the lock the first one holds.
     const std::string path = trim_right(file);
     DbmFile* handle = nullptr;
     struct stat st;
-    if (stat((path + ".pag").c_str(), &st) == 0) handle = share_open_file(st);
-    if (!handle) {
-        if (dbarray_c_open(path, handle) != ST_OK) {
-            msg_print("***Error during opening DBM file");
-            return ST_ERROR;
-        }
-        if (DbmFile* open = open_file_of(handle->dev, handle->ino); open && handle->ino != 0) {
-            dbarray_c_close(handle);
-            handle = open;
-            handle->arrays += 1;
-        }
+    if (stat((path + ".pag").c_str(), &st) == 0) handle = open_file_of(st.st_dev, st.st_ino);
+    if (handle) {
+        handle->arrays += 1;
+    } else if (dbarray_c_open(path, handle) != ST_OK) {
+        msg_print("***Error during opening DBM file");
+        return ST_ERROR;
     }
     long id = g_next_id++;
     if (var_set(binding_name(array), CONTEXT_GLOBAL, std::to_string(id)) != ST_OK) {
@@ -202,11 +195,7 @@ int dbarray_close(std::string_view array)
 {
     DbmFile* handle = nullptr;
     if (bound_file(array, handle) != ST_OK) return ST_ERROR;
-    std::string id_text;
-    double id = 0;
-    var_get(binding_name(array), CONTEXT_GLOBAL, id_text);
-    fmt_read_number(id_text, id);
-    g_open.erase((long)id);
+    g_open.erase(bound_id(array));
     release(handle);
     return var_unset(binding_name(array), CONTEXT_GLOBAL);
 }
