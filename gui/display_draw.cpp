@@ -20,6 +20,14 @@ CurveStep disp_curve_step(int n, int itype)
     return c;
 }
 
+float disp_curve_absmax(int n, const float* data, int itype)
+{
+    const CurveStep c = disp_curve_step(n, itype);
+    float m = 0.0f;
+    for (int k = 0; k < n; k += c.step) m = std::fmax(m, std::fabs(data[k]));
+    return m == 0.0f ? 1.0f : m;
+}
+
 namespace {
 
 // A double as a float, overflowing to an infinity as float sums do.
@@ -41,11 +49,7 @@ int disp_make_curve(int n, const float* data, float& absmax, float scale, int it
     }
     const CurveStep c = disp_curve_step(n, itype);
     if (n <= 0 || c.count <= 0) return 0;
-    if (absmax == 0.0f) {
-        float m = 0.0f;
-        for (int k = 0; k < n; k += c.step) m = std::fmax(m, std::fabs(data[k]));
-        absmax = m == 0.0f ? 1.0f : m;
-    }
+    if (absmax == 0.0f) absmax = disp_curve_absmax(n, data, itype);
     const float denom = absmax * 1.5384616f;
     // An absmax near the largest float overflows denom: those heights are
     // worked out in double, all others stay as they were.

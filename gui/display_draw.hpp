@@ -19,6 +19,9 @@ struct CurveStep {
     int count;
 };
 CurveStep disp_curve_step(int n, int itype);
+// The absmax the curve takes when it is 0: the largest |value| of the
+// values drawn, 1 when they are all 0.
+float disp_curve_absmax(int n, const float* data, int itype);
 
 // The points of the curve of n values: x = (j-1)/count, y = vheight +
 // scale * v / (absmax * 1.5384616), so absmax/scale stands 0.65 of the

@@ -77,11 +77,7 @@ void disp_show_1d_over(int n, const float* values, int pen)
     const Words1D words = zoom_1d_words();
     n = std::min(n, words.n);
     float top = g_spec.absmax;
-    if (top == 0.0f && n > 0) {
-        const CurveStep c = disp_curve_step(n, g_spec.itype_1d);
-        for (int k = 0; k < n; k += c.step) top = std::fmax(top, std::fabs(words.data[k]));
-        if (top == 0.0f) top = 1.0f;
-    }
+    if (top == 0.0f && n > 0) top = disp_curve_absmax(n, words.data, g_spec.itype_1d);
     const int slot = g_windows.window_ids[1];
     draw_set_pen_colour(slot, pen);
     disp_show_1d(slot, n, values, top, g_display.scale, g_spec.itype_1d, g_plot.vheight, 0);
