@@ -34,7 +34,19 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
                             input stands for the next N of them (">>>" for
                             one), ">>> skip N" leaves N out (a display step
                             in a run without a display); every example must
-                            be run or skipped, so a case follows its text
+                            be run or skipped, so a case follows its text.
+                            Such a case follows the text from its start:
+                            its own lines between two example lines may
+                            only read (PRINT, SET, IF, FOR, PKLIST,
+                            LISTFILEC, macros of the case made of such
+                            lines) and set no variable the text reads;
+                            only display lines may be skipped; it places
+                            no data of its own (files: .g macros and
+                            executables; copies: the quick start's FID).
+                            Each example line is followed by a mark line:
+                            a line that leaves a parameter out takes it as
+                            its answer, and the case fails. Every page it
+                            plots must lie on an A4 page.
   === disk DIR SIZE         a small file system (tmpfs of SIZE, e.g. 16k)
                             mounted at DIR in HOME ("." for HOME itself)
                             before the files are placed, so that writes
@@ -87,7 +99,7 @@ def parse(path):
 
 def example_lines(srcdir, rel):
     """The example command lines of a text, in its order. In the README:
-    the lines "    Orvu> command   comment" of its code blocks. In a help
+    the lines "    Orvu> command" of its code blocks, whole. In a help
     file (after its title line): the text after ": " up to the end of a
     line, or a whole line indented past the steps (by 4 or more) after
     one that ends in ":", when it starts with a command (a word with a
@@ -106,10 +118,11 @@ def example_lines(srcdir, rel):
 
     out = []
     if rel.endswith(".md"):
+        # Taken whole, as a user copies it: a note on the line is typed too.
         for l in lines:
             m = re.match(r" {4}Orvu> (.*)", l)
             if m:
-                out.append(re.split(r" {2,}", m.group(1).strip())[0])
+                out.append(m.group(1).rstrip())
         return out
     prev = ""
     for l in lines[1:]:
@@ -125,24 +138,149 @@ def example_lines(srcdir, rel):
     return out
 
 
-def with_examples(lines, examples, src):
-    """The input with each ">>>" line replaced by the examples it stands
-    for; raises ValueError when they do not come out even."""
+# Lines that only draw on a display: a run without one may skip them.
+DISPLAY_COMMANDS = {"DISP1D", "DISP2D", "CDISP2D", "DISP3D", "ZM", "PH", "SHOW", "SHOWC", "SHOWPEAK",
+                    "SHOWPEAKS", "SHOWFIT", "SHOWLINE", "SHOWTEXT"}
+
+# Printed after each example line: a line that leaves a parameter out
+# takes this as its answer, and its mark is missing from the output.
+MARK = "@@ example {} done @@"
+MARK_LINE = re.compile(r"Orvu> @@ example (\d+) done @@\n")
+
+
+def tokens(text):
+    """The parameters of a line: words, 'texts' and (expressions)."""
     out, i = [], 0
-    for l in lines:
+    while i < len(text):
+        if text[i].isspace():
+            i += 1
+            continue
+        j = i
+        if text[i] in "'\"":
+            j = text.find(text[i], i + 1)
+            j = len(text) if j < 0 else j + 1
+        elif text[i] == "(":
+            depth = 0
+            while j < len(text):
+                depth += {"(": 1, ")": -1}.get(text[j], 0)
+                j += 1
+                if depth == 0:
+                    break
+        else:
+            while j < len(text) and not text[j].isspace():
+                j += 1
+        out.append(text[i:j])
+        i = j
+    return out
+
+
+def reader_problem(line, macros, seen=()):
+    """Why a line of a case's own, run between the example lines of a
+    text, could change what the text's lines do (None when it only reads:
+    PRINT, SET and IF on variables, loops, PKLIST, LISTFILEC and macros
+    of the case made of such lines)."""
+    t = tokens(line.strip())
+    if not t or t[0].startswith(";"):
+        return None
+    w = t[0].upper()
+    if w == "IF" and len(t) >= 3:
+        return None if t[2:] == ["THEN"] else reader_problem(" ".join(t[2:]), macros, seen)
+    forms = {"PRINT": 2, "ELSE": 1, "ENDIF": 1, "ENDFOR": 1, "ENDWHILE": 1, "WHILE": 2, "PKLIST": 3,
+             "LISTFILEC": 1}
+    if forms.get(w) == len(t):
+        return None
+    if w == "SET" and len(t) == 4 and t[2] in ("=", ":="):
+        return None
+    if w == "FOR" and len(t) == 6 and t[2] == "=" and t[4].upper() == "TO":
+        return None
+    name = t[0][1:] if t[0].startswith("@") else t[0]
+    if name in macros:
+        if name in seen:
+            return None
+        for l in macros[name]:
+            why = reader_problem(l, macros, seen + (name,))
+            if why:
+                return f"{why} (in {name})"
+        return None
+    return f"'{line.strip()}' may change data or settings"
+
+
+def set_names(lines, macros):
+    """The variables that lines of the case set (SET, FOR)."""
+    names = set()
+    for l in lines + [m for body in macros.values() for m in body]:
+        t = tokens(l.strip())
+        if len(t) >= 2 and t[0].upper() in ("SET", "FOR"):
+            names.add(re.sub(r"\[.*", "", t[1]).lower())
+    return names
+
+
+def with_examples(lines, examples, src, macros=None, strict=True):
+    """The input with each ">>>" line replaced by the examples it stands
+    for, each followed by its mark line; raises ValueError when they do
+    not come out even, when a skipped line is no display line, or when a
+    line of the case's own between two example lines could change what
+    the next ones do (it may only read). Also returns the numbers of the
+    example lines whose mark follows them."""
+    macros = macros or {}
+    out, i = [], 0
+    steps = [k for k, l in enumerate(lines) if l.strip().startswith(">>>")]
+    for k, l in enumerate(lines):
         m = re.fullmatch(r">>>(?: (skip) )? ?(\d*)", l.strip())
         if not m:
+            if strict and steps and k < steps[-1]:
+                why = reader_problem(l, macros)
+                if why:
+                    raise ValueError(f"between the example lines of {src} a case may only read: {why}")
             out.append(l)
             continue
         n = int(m.group(2) or 1)
         if i + n > len(examples):
             raise ValueError(f"the input asks for more examples than {src} gives ({len(examples)})")
-        if not m.group(1):
-            out.extend(examples[i:i + n])
+        if m.group(1) and strict:
+            shown = [e for e in examples[i:i + n] if e.split()[0].upper() not in DISPLAY_COMMANDS]
+            if shown:
+                raise ValueError(f"only display lines may be skipped: {' | '.join(shown)}")
+        else:
+            for e in examples[i:i + n]:
+                i += 1
+                out.append(e)
+                if strict:
+                    out.append(f"PRINT '{MARK.format(i)}'")
+            continue
         i += n
     if i != len(examples):
         raise ValueError(f"examples of {src} not run: " + " | ".join(examples[i:]))
-    return out
+    used = {v for v in set_names([l for k, l in enumerate(lines) if strict and steps and k < steps[-1]], macros)
+            if any(re.search(r"\$" + re.escape(v) + r"\b", e, re.I) for e in examples)}
+    if used:
+        raise ValueError(f"the case sets variables that lines of {src} read: {' '.join(sorted(used))}")
+    # The last line of a run is read at the end of the input: no mark after
+    # it (EXIT would take it as its answer).
+    if out and out[-1].startswith("PRINT '@@ example"):
+        out.pop()
+    return out, [int(re.search(r"\d+", l).group()) for l in out if l.startswith("PRINT '@@ example")]
+
+
+# What a text tells its reader to fetch: the quick start's FID.
+FIXTURES = {"tests/fixtures/h1-600mhz-s2pul.fid"}
+
+
+def example_case_problem(sections):
+    """A case that follows a text starts where the text says, so it may
+    place no data of its own: files in HOME are macros (.g, read-only
+    ones where they run between the text's lines) or stand-ins for
+    outside programs (executable), copies only what the text fetches,
+    and the data directory holds only what installs there."""
+    for s in sections:
+        k, args = s["kind"], s["args"]
+        if k == "file" and not (args[0].endswith(".g") or "executable" in args[1:]):
+            return f"a case that follows a text places no data of its own: === file {args[0]}"
+        if k == "copy" and args[0] not in FIXTURES:
+            return f"a case that follows a text copies only what the text fetches: === copy {args[0]}"
+        if k in ("datafile",) or (k == "datacopy" and not args[0].startswith("share/")):
+            return f"a case that follows a text finds only what installs in the data directory: === {k}"
+    return None
 
 
 def norm(text):
@@ -208,10 +346,26 @@ def ps_shown_texts(data):
     return texts
 
 
-def check_plot_files(home):
-    """Renders every PostScript plot file in home; returns the problems. A
-    page not yet ended gets its "showpage" from the command line (path is
-    absolute, so it never reads as an option)."""
+# The paper a page is meant for (A4, in points): the page mapping puts
+# the top of the plot at 820 of its 842.
+PAPER = (595, 842)
+
+
+def ink_box(gs, path):
+    """The box of what a PostScript file draws, in page points, also what
+    lies off the paper: rendered on a large page with its origin moved."""
+    r = subprocess.run([gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", "-dDEVICEWIDTHPOINTS=4000",
+                        "-dDEVICEHEIGHTPOINTS=4000", "-c", "<</PageOffset [1000 1000]>> setpagedevice", "-f", path,
+                        "-c", "showpage"], capture_output=True, timeout=60)
+    m = re.search(rb"%%HiResBoundingBox: (\S+) (\S+) (\S+) (\S+)", r.stderr)
+    return tuple(float(v) - 1000 for v in m.groups()) if m else None
+
+
+def check_plot_files(home, on_paper=False):
+    """Renders every PostScript plot file in home; returns the problems
+    (with on_paper also what lies off an A4 page). A page not yet ended
+    gets its "showpage" from the command line (path is absolute, so it
+    never reads as an option)."""
     problems = []
     for root, _, files in os.walk(home):
         for name in sorted(files):
@@ -230,6 +384,10 @@ def check_plot_files(home):
             if r.returncode != 0 or r.stderr or "Error" in shown:
                 problems.append(f"plot file {rel} does not render: {shown[-500:]} {r.stderr.decode('latin-1')[-500:]}")
                 continue
+            box = ink_box(gs, path) if on_paper else None
+            if box and (box[0] < 0 or box[1] < 0 or box[2] > PAPER[0] or box[3] > PAPER[1]):
+                problems.append(f"plot file {rel} draws off the paper (0 0 {PAPER[0]} {PAPER[1]}): "
+                                f"from {box[0]:.0f} {box[1]:.0f} to {box[2]:.0f} {box[3]:.0f}")
             flat = re.sub(r"\s+", "", shown)
             for t in ps_shown_texts(data):
                 if re.sub(r"\s+", "", t) not in flat:
@@ -255,12 +413,21 @@ def main():
             opts.update(s["args"])
     binary = "binary" in opts
     examples = [s["args"][0] for s in sections if s["kind"] == "examples"]
+    marks = {}
+    strict = "README.md" in examples
     if examples:
         ex = [l for src in examples for l in example_lines(a.srcdir, src)]
+        problem = example_case_problem(sections) if strict else None
+        if problem:
+            print(problem)
+            return 1
+        macros = {s["args"][0]: s["lines"] for s in sections if s["kind"] == "file" and s["args"][0].endswith(".g")}
         try:
-            for s in sections:
+            inputs = [s for s in sections if s["kind"] == "input" and any(l.startswith(">>>") for l in s["lines"])]
+            for s in inputs:
                 if s["kind"] == "input":
-                    s["lines"] = with_examples(s["lines"], ex, " ".join(examples))
+                    s["lines"], run = with_examples(s["lines"], ex, " ".join(examples), macros, strict)
+                    marks[int(s["args"][0]) if s["args"] else 0] = run
         except ValueError as e:
             print(e)
             return 1
@@ -365,6 +532,16 @@ def main():
                 if err:
                     print("stderr:\n" + err)
                 ok = False
+            if strict:
+                run_marks = marks.get(run + 1, marks.get(0, []))
+                found = [int(m) for m in MARK_LINE.findall(out)]
+                for n in run_marks:
+                    if n not in found:
+                        print(f"example line {n} ({ex[n - 1]}) asked for more than the line gives: "
+                              "the next line of the run became its answer")
+                        ok = False
+                        break
+                out = MARK_LINE.sub("", out)
             if "full" not in opts:
                 pos = out.find(PROMPT)
                 out = out[pos:] if pos >= 0 else out
@@ -397,7 +574,7 @@ def main():
                 if os.path.exists(os.path.join(home, s["args"][0])):
                     print(f"file {s['args'][0]} should not exist")
                     ok = False
-        for problem in check_plot_files(home):
+        for problem in check_plot_files(home, on_paper=strict):
             print(problem)
             ok = False
     finally:

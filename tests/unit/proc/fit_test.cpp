@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +272,48 @@ TEST(RealSpectrum, TallestLineFitsAndIntegratesNearTheMaximum)
     EXPECT_LT(g_pk1d.pk1d_w[0], 200.0f);
     spec_set_defaults();
     peak_set_defaults();
+}
+
+// The help says how the area of a fitted line follows from PKLIST's
+// Volume column (amplitude x width in points): the factors it gives are
+// the sums of the program's own line shapes over the points, measured.
+TEST(FitModels, HelpGivesTheAreaOfAFittedLine)
+{
+    auto text_of = [](const char* name) {
+        std::ifstream in(std::string(ORVU_TEST_SHARE) + "/help/" + name);
+        std::stringstream s;
+        s << in.rdbuf();
+        std::string t = s.str();
+        std::replace(t.begin(), t.end(), '\n', ' ');
+        return t;
+    };
+    auto digits = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.3f", v);
+        return std::string(b);
+    };
+    // A line 8 points wide; the Lorentzian's tails beyond a million points
+    // hold 3e-6 of its area.
+    const double amp = 3, width = 8, pos = 0.3;
+    double lorentz = 0, gauss = 0;
+    for (int k = -1000000; k <= 1000000; ++k) {
+        lorentz += fit_lorentz((float)amp, (float)pos, (float)width, k);
+        gauss += fit_gauss((float)amp, (float)pos, (float)width, k);
+    }
+    lorentz /= amp * width;
+    gauss /= amp * width;
+    EXPECT_NEAR(lorentz, M_PI / 2, 1e-4);
+    // In 2D the model is the product of the shape along each axis.
+    std::vector<float> a = {2, 12, 3, 7, 5, SHAPE_GAUSS, 50};
+    EXPECT_NEAR(fit_model_2d(7, a.data(), 50.0 * 8 + 13), 2 * fit_gauss(1, 12, 3, 13) * fit_gauss(1, 7, 5, 8), 1e-6);
+    for (const char* name : {"linefit.hlp", "pklist.hlp"}) {
+        const std::string t = text_of(name);
+        for (double f : {lorentz, gauss, lorentz * lorentz, gauss * gauss})
+            EXPECT_NE(t.find(digits(f)), std::string::npos) << name << " does not give the factor " << digits(f);
+    }
+    const std::string topic = text_of("fit.hlp");
+    EXPECT_NE(topic.find("pi/2"), std::string::npos) << "fit.hlp: the Lorentzian's factor";
+    EXPECT_NE(topic.find(digits(gauss)), std::string::npos) << "fit.hlp: the Gaussian's factor " << digits(gauss);
 }
 
 } // namespace
