@@ -237,9 +237,9 @@ def with_examples(lines, examples, src, macros=None, strict=True):
         n = int(m.group(2) or 1)
         if i + n > len(examples):
             raise ValueError(f"the input asks for more examples than {src} gives ({len(examples)})")
-        if m.group(1) and strict:
+        if m.group(1):
             shown = [e for e in examples[i:i + n] if e.split()[0].upper() not in DISPLAY_COMMANDS]
-            if shown:
+            if shown and strict:
                 raise ValueError(f"only display lines may be skipped: {' | '.join(shown)}")
         else:
             for e in examples[i:i + n]:
