@@ -173,6 +173,9 @@ private:
     int base_ = 0, nargs_ = 0;
     double rnum_ = 0;
     bool rknown_ = false;
+    // Cleared by a numeric result that is not finite: such a value is
+    // never pushed, so it can neither be stored nor used further on.
+    bool finite_ = true;
 
     bool fail(std::string_view message)
     {
@@ -215,6 +218,7 @@ private:
     // the number itself, which is kept with it.
     std::string numtext(double v)
     {
+        if (!std::isfinite(v)) finite_ = false;
         if (v == 0.0 || (std::fabs(v) < 1e15 && v == std::trunc(v))) {
             rknown_ = true;
             rnum_ = v == 0.0 ? 0.0 : v;
@@ -369,11 +373,12 @@ private:
         base_ = nv_ - n;
         nargs_ = n;
         rknown_ = false;
+        finite_ = true;
         std::string result;
         const std::string* args = vals_ + base_;
         bool ok = code > FUNC ? function(code - FUNC, args, result) : operation(code, args, result);
         nv_ -= n;
-        if (!ok) return fail("*** expression error");
+        if (!ok || !finite_) return fail("*** expression error");
         return push_value(std::move(result), rknown_, rnum_);
     }
 
@@ -486,7 +491,7 @@ private:
         case F_STOI: st = unit_seconds_to_index(v[0], a.sw, out); break;
         default: return false;
         }
-        if (st != ST_OK) return false;
+        if (st != ST_OK || !std::isfinite(out)) return false;
         r = number_text(out);
         return true;
     }

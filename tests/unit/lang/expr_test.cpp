@@ -412,6 +412,39 @@ TEST_F(Expr, UnitConversions)
     run(cases);
 }
 
+// A result that is not finite (too large for a double, or no number at
+// all) fails the operator or function that made it, like LOG(0); nothing
+// is pushed, so an expression around it fails there too.
+TEST_F(Expr, ResultsThatAreNotFiniteFail)
+{
+    area_1d()[4] = INFINITY;
+    g_spec.freq_1d = 512;
+    auto error_at = [](const std::string& expr, size_t pos) {
+        return " *** expression error\n " + expr + "\n " + std::string(pos, '-') + "^\n";
+    };
+    auto at_end = [&](const std::string& expr) { return error_at(expr, expr.size()); };
+    const std::vector<std::string> failing = {
+        "SQRT(-1)", "EXP(710)", "2^1024", "(-8)^0.5", "1/3E-320", "'1E200'*'1E200'", "'1E308'+'1E308'",
+        "-'1E308'-'1E308'", "-'1E999'", "1E100E100E100E100", "'1E999'%2", "COS('1E999')", "SIN('1E999')",
+        "LOG('1E999')", "INT('1E999')", "POWER2('1E999')", "ABS('-1E999')", "MAX('1E999',1)",
+        "MIN('-1E999',1)", "VAL1D(5)", "PTOH('1E37',1,1)", "HTOP('1E300',1,1)", "ITOH('1E40',1,1)",
+    };
+    std::vector<std::string> outs;
+    for (const std::string& e : failing) outs.push_back(at_end(e));
+    std::vector<Case> cases;
+    for (size_t i = 0; i < failing.size(); ++i) cases.push_back({failing[i].c_str(), nullptr, outs[i].c_str()});
+    // inside parentheses the operator fails at the ")" that applies it
+    const std::string inner = "(2^1024)-1", inner_out = error_at(inner, 7);
+    const std::string atan = "ATAN('1E999')";
+    cases.push_back({inner.c_str(), nullptr, inner_out.c_str()});
+    // finite results of the same operators still pass
+    cases.push_back({atan.c_str(), "1.5707963267949", ""});
+    cases.push_back({"2^1023", "0.898846567431158E+308", ""});
+    cases.push_back({"EXP(709)", "0.821840746155497E+308", ""});
+    cases.push_back({"'1E999'>1", "1", ""});
+    run(cases.data(), cases.size());
+}
+
 TEST_F(Expr, ErrorReports)
 {
     std::string deep_ok, deep_bad, wide_ok, wide_bad;
