@@ -19,7 +19,12 @@ StackedCheck stacked_plan(const float* data, int32_t si1, int32_t si2, int32_t i
     plan = StackedPlan{};
     if (s.stskip < 1 || s.scale == 0.0f) return StackedCheck::invalid;
     plan.cs = (itype & 1) ? 2 : 1;
-    plan.rs = (itype & 2) ? 2 * s.stskip : s.stskip;
+    // A row of a complex F1 is a pair. A skip past the last row draws the
+    // first row alone, and the step stays within the rows, however large
+    // the skip.
+    const int pair = (itype & 2) ? 2 : 1;
+    const int rows = si1 >= pair ? si1 / pair : 1;
+    plan.rs = pair * (s.stskip < rows ? s.stskip : rows);
     plan.lines = si1 > 0 ? si1 / plan.rs : 0;
     plan.points = si2 > 0 ? si2 / plan.cs : 0;
     plan.dx = si2 > 0 ? s.cx * (float)plan.cs / (float)si2 : 0.0f;

@@ -20,7 +20,7 @@ struct StackedSettings {
 // What the settings make of a matrix.
 struct StackedPlan {
     int cs = 1;            // column step: 2 on a complex F2
-    int rs = 1;            // row step: stskip, doubled on a complex F1
+    int rs = 1;            // row step: stskip (at most the rows), doubled on a complex F1
     int lines = 0;         // rows drawn
     int points = 0;        // points per row
     float dx = 0.0f;       // cm per point

@@ -881,6 +881,25 @@ def test_display_2d(s):
     check(rows[pos[1]][pos[0]] == "00ff00", "image in 1D: %s" % rows[pos[1]][pos[0]])
 
 
+def test_stacked_screen(s):
+    """STPL on the screen plans its rows as on a plot file: a skip up to
+    the largest integer, doubled on a complex F1, draws the first row in
+    the window of its own (shown at the first return, gone at the
+    second)."""
+    for line in ("DIM 2", "CHSIZE 2 4", "ZERO", "SETVAL 1 2 1", "ITYPE 2", "STSKIP 2147483647", "STPL *S"):
+        s.send(line)
+    s.wait_output(" Type return to refresh")
+    s.send("")
+    s.wait_output(" Type return to continue")
+    background = area_pixels(s, "Stacked Plot")[3][0][0]
+    settle(s, "Stacked Plot", lambda rows: any(p != background for row in rows for p in row), "nothing drawn")
+    s.send("")
+    s.wait_gone("Stacked Plot")
+    s.send("PRINT after")
+    s.wait_output(" after")
+    check("Flat image" not in s.output(), "the row was not drawn:\n" + s.output())
+
+
 def xdo(s, *args):
     subprocess.run(["xdotool"] + [str(a) for a in args], env=s.env, check=True, timeout=WAIT)
 
@@ -1549,6 +1568,7 @@ TESTS = {
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),
     "display_1d": (test_display_1d, {}),
     "display_2d": (test_display_2d, {}),
+    "stacked_screen": (test_stacked_screen, {}),
     "display_3d": (test_display_3d, {}),
 
 

@@ -243,6 +243,44 @@ TEST(StackedPlan, SettingsAndDataThatDrawNothing)
     }
 }
 
+// A skip beyond the rows (up to the largest integer, also doubled on a
+// complex F1) draws the first row alone: the step never overflows into a
+// plan that finds the data flat or reads outside them.
+TEST(StackedPlan, SkipsBeyondTheRowsDrawTheFirstRow)
+{
+    struct Case {
+        int si1, itype, stskip;
+        int rs, lines;
+    };
+    const Case cases[] = {
+        {10, 0, 9, 9, 1},
+        {10, 0, 10, 10, 1},
+        {10, 0, 11, 10, 1},
+        {10, 0, 2147483647, 10, 1},
+        {2, 2, 1, 2, 1},
+        {2, 2, 1073741824, 2, 1},
+        {2, 2, 2147483647, 2, 1},
+        {3, 3, 2147483647, 2, 1},
+        {1, 2, 2147483647, 2, 0},   // no whole pair: nothing to draw
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.si1 << " rows, itype " << c.itype << ", stskip " << c.stskip);
+        std::vector<float> d((size_t)c.si1 * 4, 1.0f);
+        StackedSettings s;
+        s.stskip = c.stskip;
+        s.stshift = 0;
+        StackedRun r = trace(d, c.si1, 4, c.itype, s);
+        EXPECT_EQ(r.plan.rs, c.rs);
+        EXPECT_EQ(r.plan.lines, c.lines);
+        if (c.lines == 0) {
+            EXPECT_EQ(r.check, StackedCheck::flat);
+            continue;
+        }
+        ASSERT_EQ(r.check, StackedCheck::ok);
+        EXPECT_EQ(r.rec.lines, std::vector<int>{1});
+    }
+}
+
 TEST(StackedGeometry, LineIntersection)
 {
     struct Case {
