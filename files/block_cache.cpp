@@ -771,11 +771,13 @@ int cache_flush_file(int32_t handle)
 
 int cache_flush_all()
 {
+    // One file that fails does not keep the others from their disk.
+    int first = CS_OK;
     for (auto& f : g_cache.files) {
         int st = cache_flush_file(f->handle);
-        if (st != CS_OK) return st;
+        if (first == CS_OK) first = st;
     }
-    return CS_OK;
+    return first;
 }
 
 std::vector<std::string> cache_flush_each()
@@ -798,16 +800,16 @@ int cache_close_file(int32_t& handle)
         }
         b = next;
     }
-    if (f->head_dirty) {
-        int st = header_write_to_file(*f);
-        if (st != CS_OK) return st;
-    }
+    // A header that could not take its new Absmax is on the disk all the
+    // same: the file closes, and the failure is told.
+    int head = f->head_dirty ? header_write_to_file(*f) : CS_OK;
+    if (head != CS_OK && head != CS_HEADER_FULL) return head;
     // A new file takes its name once all of it is written.
     int st = cache_commit_file(handle);
     if (st != CS_OK) return st;
     forget_file(f);
     handle = 0;
-    return CS_OK;
+    return head;
 }
 
 int cache_access_1d(float* buf, int32_t handle, int32_t low, int32_t high, int mode)

@@ -42,9 +42,11 @@ int cache_set_geometry(int32_t handle, int dim, int32_t size1, int32_t size2, in
 // whatever the spelling) whose mode allows the requested one.
 int cache_find_joined(int32_t& handle, std::string_view name, int mode);
 // Writes back, drops the blocks, writes the header, commits a new file,
-// closes; handle := 0.
+// closes; handle := 0. A header too full for its new Absmax is written
+// without it and the file still closes, with CS_HEADER_FULL.
 int cache_close_file(int32_t& handle);
 int cache_flush_file(int32_t handle);
+// Flushes every file, and returns the first failure.
 int cache_flush_all();
 // At the end of the run: tries every file, and returns the names of those
 // whose changed blocks or header could not be written.

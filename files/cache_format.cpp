@@ -241,8 +241,10 @@ int header_read_from_file(int fd, std::string& header, int32_t& headsz)
 
 int header_write_to_file(CacheFile& f)
 {
-    // A full header keeps its old Absmax; the bytes are written all the same.
-    header_set_typed(f, f.absmax0, "Absmax", HT_FLOAT);
+    // A header too full to take the new Absmax is written all the same (its
+    // other lines may have changed) and stays marked changed: every write
+    // reports the failure until a shorter line makes room.
+    const int absmax = header_set_typed(f, f.absmax0, "Absmax", HT_FLOAT);
     size_t done = 0;
     while (done < f.header.size()) {
         ssize_t k = ::pwrite(f.id, f.header.data() + done, f.header.size() - done, (off_t)done);
@@ -250,8 +252,8 @@ int header_write_to_file(CacheFile& f)
         if (k <= 0) return CS_WRITE_FAILED;
         done += (size_t)k;
     }
-    f.head_dirty = 0;
-    return CS_OK;
+    f.head_dirty = absmax != CS_OK;
+    return absmax;
 }
 
 BlockShape cache_new_shape(int dim, int32_t size1, int32_t size2, int32_t size3)

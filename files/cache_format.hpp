@@ -115,6 +115,8 @@ int header_set_typed(CacheFile& f, double value, std::string_view key, int type_
 // Reads and sizes the header of an open descriptor.
 int header_read_from_file(int fd, std::string& header, int32_t& headsz);
 // Sets Absmax from the record and writes the header bytes at offset 0.
+// When Absmax cannot be set (a full header) the bytes are written all the
+// same, the header stays marked changed and that status comes back.
 int header_write_to_file(CacheFile& f);
 
 // The block shape of a new file (always 1024 values a block).

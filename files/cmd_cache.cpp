@@ -126,7 +126,7 @@ int cmd_disjoin()
     int st = cache_close_file(g_joined.c_joined);
     g_joined.c_joined = 0;
     g_joined.c_name.clear();
-    return st == CS_OK ? ST_OK : ST_ERROR;
+    return st == CS_OK ? ST_OK : interp_fail(kWriteError);
 }
 
 // The four questions of one axis of NEWFILEC.
@@ -486,10 +486,10 @@ int cmd_putheader()
 int cmd_flush()
 {
     if (need_joined() != ST_OK) return ST_ERROR;
-    return cache_flush_file(g_joined.c_joined) == CS_OK ? ST_OK : ST_ERROR;
+    return cache_flush_file(g_joined.c_joined) == CS_OK ? ST_OK : interp_fail(kWriteError);
 }
 
-int cmd_flushcache() { return cache_flush_all() == CS_OK ? ST_OK : ST_ERROR; }
+int cmd_flushcache() { return cache_flush_all() == CS_OK ? ST_OK : interp_fail(kWriteError); }
 
 int cmd_listfilec()
 {

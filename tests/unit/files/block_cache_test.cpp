@@ -276,6 +276,58 @@ TEST_F(BlockCache, EvictionAcrossTwoFilesWritesBack)
     EXPECT_EQ(disk_values(path("b"), g), rb);
 }
 
+// A header filled to its last byte cannot take the longer Absmax a large
+// value needs: flushing fails with CS_HEADER_FULL and closing does too,
+// yet the blocks and the header (its old Absmax, its other lines) reach
+// the disk, the file closes, and a second file flushed in the same pass
+// is written whole. With room made, the next flush stores the Absmax.
+TEST_F(BlockCache, HeaderTooFullForItsAbsmax)
+{
+    const Dims g{1, {16, 1, 1}};
+    std::vector<float> ones(16, 1.0f);
+    make_file("full", g, ones);
+    make_file("other", g, ones);
+    int32_t hf = 0, ho = 0;
+    ASSERT_EQ(cache_open_file(hf, path("full"), CM_READ_WRITE), CS_OK);
+    ASSERT_EQ(cache_open_file(ho, path("other"), CM_READ_WRITE), CS_OK);
+    // Lines as long as a line may be, then shorter ones, until not even a
+    // one-character key and value fits.
+    int n = 0;
+    for (size_t len : {235u, 100u, 30u, 8u, 1u})
+        while (cache_put_header(hf, std::string(len, 'v'), "K" + std::to_string(++n)) == CS_OK) {}
+    ASSERT_EQ(cache_put_header(hf, "v", "K"), CS_HEADER_FULL);
+    std::vector<float> big = ones;
+    big[2] = 1.5e37f;
+    ASSERT_EQ(cache_access_1d(big.data(), hf, 1, 16, CT_WRITE), CS_OK);
+    ASSERT_EQ(cache_access_1d(big.data(), ho, 1, 16, CT_WRITE), CS_OK);
+
+    EXPECT_EQ(cache_flush_all(), CS_HEADER_FULL);
+    EXPECT_EQ(disk_values(path("full"), g), big);
+    EXPECT_EQ(disk_values(path("other"), g), big);
+    float absmax = 0;
+    EXPECT_EQ(header_get_float(read_all(path("other")), absmax, "Absmax"), CS_OK);
+    EXPECT_EQ(absmax, 1.5e37f);
+    std::string bytes = read_all(path("full"));
+    EXPECT_EQ(header_get_float(bytes, absmax, "Absmax"), CS_OK);
+    EXPECT_EQ(absmax, 1.0f);
+    std::string last;
+    EXPECT_EQ(header_find_value(bytes, last, "K" + std::to_string(n - 1)), CS_OK);
+    EXPECT_EQ(cache_flush_file(hf), CS_HEADER_FULL);   // still not stored, still told
+
+    const int32_t was = hf;
+    EXPECT_EQ(cache_close_file(hf), CS_HEADER_FULL);
+    EXPECT_EQ(hf, 0);
+    EXPECT_EQ(cache_file_record(was), nullptr);
+    EXPECT_EQ(cache_flush_all(), CS_OK);   // the other file is written already
+
+    ASSERT_EQ(cache_open_file(hf, path("full"), CM_READ_WRITE), CS_OK);
+    ASSERT_EQ(cache_put_header(hf, "v", "K1"), CS_OK);
+    ASSERT_EQ(cache_access_1d(big.data(), hf, 1, 16, CT_WRITE), CS_OK);
+    EXPECT_EQ(cache_close_file(hf), CS_OK);
+    EXPECT_EQ(header_get_float(read_all(path("full")), absmax, "Absmax"), CS_OK);
+    EXPECT_EQ(absmax, 1.5e37f);
+}
+
 // A block of a file open for writing, written back and fetched again for a
 // partial write, keeps what was written before.
 TEST_F(BlockCache, RefetchedBlockInWriteModeKeepsEarlierData)
