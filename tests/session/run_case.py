@@ -414,7 +414,7 @@ def main():
     binary = "binary" in opts
     examples = [s["args"][0] for s in sections if s["kind"] == "examples"]
     marks = {}
-    strict = "README.md" in examples
+    strict = bool(examples)
     if examples:
         ex = [l for src in examples for l in example_lines(a.srcdir, src)]
         problem = example_case_problem(sections) if strict else None
