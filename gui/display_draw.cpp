@@ -1,5 +1,6 @@
 #include "gui/display_draw.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,23 +9,20 @@
 
 CurveStep disp_curve_step(int n, int itype)
 {
-    CurveStep c{1, n};
-    if (itype == 1) {
-        c.step = 2;
-        c.count = n / 2;
-    }
-    while (c.count > CURVE_POINTS_MAX) {
-        c.step *= 2;
-        c.count /= 2;
-    }
+    CurveStep c{itype == 1 ? 2 : 1, 0, 1};
+    c.count = n / c.stride;
+    const int values = n > 0 ? (n - 1) / c.stride + 1 : 0;
+    // Two points a step beyond 2048 values: at most half as many steps.
+    if (values > CURVE_POINTS_MAX)
+        for (c.step = 2; (values - 1) / c.step + 1 > CURVE_POINTS_MAX / 2;) c.step *= 2;
     return c;
 }
 
 float disp_curve_absmax(int n, const float* data, int itype)
 {
-    const CurveStep c = disp_curve_step(n, itype);
+    const int stride = disp_curve_step(n, itype).stride;
     float m = 0.0f;
-    for (int k = 0; k < n; k += c.step) m = std::fmax(m, std::fabs(data[k]));
+    for (int k = 0; k < n; k += stride) m = std::fmax(m, std::fabs(data[k]));
     return m == 0.0f ? 1.0f : m;
 }
 
@@ -55,13 +53,28 @@ int disp_make_curve(int n, const float* data, float& absmax, float scale, int it
     // worked out in double, all others stay as they were.
     const bool wide = std::isinf(denom) && !std::isinf(absmax);
     const double denom_wide = (double)absmax * (double)1.5384616f;
+    auto value = [&](int i) { return data[(int64_t)i * c.stride]; };
     int j = 0;
-    for (int k = 0; k < n && j < CURVE_POINTS_MAX; k += c.step, ++j) {
-        x[j] = (float)j / (float)c.count;
+    auto put = [&](int i) {
+        if (j >= CURVE_POINTS_MAX) return;
+        x[j] = (float)i / (float)c.count;
         if (!wide)
-            y[j] = vheight + scale * data[k] / denom;
+            y[j] = vheight + scale * value(i) / denom;
         else
-            y[j] = to_float((double)vheight + (double)scale * data[k] / denom_wide);
+            y[j] = to_float((double)vheight + (double)scale * value(i) / denom_wide);
+        ++j;
+    };
+    const int values = (n - 1) / c.stride + 1;
+    for (int64_t first = 0; first < values; first += c.step) {
+        const int last = (int)std::min<int64_t>(first + c.step, values);
+        int lo = (int)first, hi = (int)first;
+        for (int i = lo + 1; i < last; ++i) {
+            if (value(i) < value(lo)) lo = i;
+            if (value(i) > value(hi)) hi = i;
+        }
+        // In the order of the data, so the trace runs on without a jump.
+        put(std::min(lo, hi));
+        if (lo != hi) put(std::max(lo, hi));
     }
     return j;
 }

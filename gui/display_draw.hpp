@@ -1,6 +1,6 @@
-// What the 1D and 2D displays draw, as plain numbers: the decimated 1D
-// curve in window coordinates and the 64-level colour-index image of a
-// matrix. Pure code; the windows only receive the result.
+// What the 1D and 2D displays draw, as plain numbers: the 1D curve in
+// window coordinates and the 64-level colour-index image of a matrix.
+// Pure code; the windows only receive the result.
 #pragma once
 #include <cstdint>
 
@@ -12,22 +12,30 @@ constexpr int THUMB_SIDE = 128;          // side of the Zoom Box thumbnail
 // positive levels.
 constexpr int LEVEL_ZERO = 31;
 
-// Step between the values drawn and their count: real parts only for
-// complex data (itype 1), then doubled while more than 2048 remain.
+// How n words become the curve: the values drawn are every stride-th
+// word (2 for complex data, itype 1: the real parts only), count of them
+// make the width (x = i/count for value i). Up to 2048 values each stand
+// as a point (step 1); beyond, each step of step values (a power of two,
+// at most 1024 steps) stands as its smallest and its largest value, so
+// no line's top or bottom falls between the points drawn.
 struct CurveStep {
-    int step;
+    int stride;
     int count;
+    int step;
 };
 CurveStep disp_curve_step(int n, int itype);
-// The absmax the curve takes when it is 0: the largest |value| of the
-// values drawn, 1 when they are all 0.
+// The absmax the curve (and a 1D plot) takes when it is 0: the largest
+// |value| of the values drawn (the real parts for itype 1), 1 when they
+// are all 0.
 float disp_curve_absmax(int n, const float* data, int itype);
 
-// The points of the curve of n values: x = (j-1)/count, y = vheight +
-// scale * v / (absmax * 1.5384616), so absmax/scale stands 0.65 of the
-// window above the baseline. absmax 0 is computed over the values drawn
-// (1 when they are all 0) and written back. x and y hold CURVE_POINTS_MAX
-// points; returns the number of points (0 when scale is 0).
+// The points of the curve of n values: y = vheight + scale * v /
+// (absmax * 1.5384616), so absmax/scale stands 0.65 of the window above
+// the baseline; within a step the extreme that comes first in the data
+// is drawn first (one point when they are the same value). absmax 0 is
+// computed over the values drawn (1 when they are all 0) and written back.
+// x and y hold CURVE_POINTS_MAX points; returns the number of points (0
+// when scale is 0).
 int disp_make_curve(int n, const float* data, float& absmax, float scale, int itype, float vheight, float* x,
                     float* y);
 

@@ -1169,6 +1169,74 @@ def test_show_linefit(s):
               "itype %d: model's top at %s, the data's small line's at %s" % (itype, top, (col, small)))
 
 
+def value_row(h, v, absmax, vheight=0.3):
+    """The row of the 1D window where a value v stands."""
+    return int((h - 1) - (h - 1) * (vheight + 0.65 * v / absmax))
+
+
+def column_extent(rows, col, drawn):
+    """The highest and the lowest drawn row in columns col-1..col+1."""
+    ys = [y for y, row in enumerate(rows) for x in (col - 1, col, col + 1) if drawn(row[x])]
+    return min(ys), max(ys)
+
+
+def test_line_tops(s):
+    """Every narrow line stands at its height however many points the data
+    have: single points between the first points of the steps of a 32768-
+    point spectrum (a line of 1, one of 0.5, a dip of -0.25) reach their
+    rows; so does a line of complex data seen through a zoom window, not
+    the taller imaginary part beside it; and a narrow Lorentzian line of
+    8192 points, its fitted model drawn over it by SHOWFIT and by SHOW
+    LINEFIT, reaches the row of its largest value, the model's top on it."""
+    data = lambda p: p != "000000" and p[:4] != "ff00"
+    for line in ("DIM 1", "CHSIZE 32768", "ITYPE 0", "ZERO", "SETVAL 1000 1", "SETVAL 20007 0.5",
+                 "SETVAL 30003 -0.25", "ABSMAX 1", "DISP1D 1", "PRINT ready1"):
+        s.send(line)
+    s.wait_output(" ready1")
+    _, w, h, rows = area_pixels(s, "1D Display")
+    for word, v in ((1000, 1.0), (20007, 0.5), (30003, -0.25)):
+        col = int((w - 1) * (word - 1) / 32768)
+        top, bottom = column_extent(rows, col, data)
+        got = top if v > 0 else bottom
+        check(abs(got - value_row(h, v, 1.0)) <= 1,
+              "real: the line of %g at word %d reaches row %d, not %d" % (v, word, got, value_row(h, v, 1.0)))
+
+    # Complex: words 8193..24576 are 8192 points; the real part of word
+    # 20007 is point 5907 of them; its imaginary part is 0.9.
+    for line in ("ITYPE 1", "SETVAL 20008 0.9", "ZOOM 1 8193 24576", "PRINT ready2"):
+        s.send(line)
+    s.wait_output(" ready2")
+    rows = area_pixels(s, "1D Display")[3]
+    col = int((w - 1) * 5907 / 8192)
+    top = column_extent(rows, col, data)[0]
+    check(abs(top - value_row(h, 0.5, 1.0)) <= 1,
+          "zoomed complex: the line reaches row %d, not %d" % (top, value_row(h, 0.5, 1.0)))
+
+    # A Lorentzian about 3 points wide, 8192 points, its top at point 3279
+    # (between the first points of steps of 4).
+    for line in ("ZOOM 0", "SIMU 1000 16384 1 1 599.81 1 0 0", "SETVAL 1 (VAL1D(1)/2)", "SETVAL 2 (VAL1D(2)/2)",
+                 "FT", "REAL", "MAX", "ABSMAX ($MAX[1]*1.25)", "MINIMAX ($MAX[1]/2) ($MAX[1]*2)", "PEAK",
+                 "NOISE 0.01", "LINEFIT LORENTZ", "PRINT ($NPK1D == 1 & $SI1_1D == 8192)"):
+        s.send(line)
+    s.wait_output(" 1\n")
+    rows = settle(s, "1D Display", lambda rows: red_top(rows) is None, "an old model left")
+    want = value_row(h, 0.8, 1.0)
+    data_top = next((x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if data(p))
+    check(abs(data_top[1] - want) <= 1, "Lorentzian: the data's top at row %d, not %d" % (data_top[1], want))
+    for show in ("SHOWFIT", "SHOW LINEFIT"):
+        s.send(show)
+        s.send("PRINT %s" % show.replace(" ", ""))
+        s.wait_output(" " + show.replace(" ", ""))
+        rows = settle(s, "1D Display", lambda rows: red_top(rows) is not None, "no model drawn")
+        top = red_top(rows)
+        check(abs(top[0] - data_top[0]) <= 2 and abs(top[1] - data_top[1]) <= 2,
+              "%s: model's top at %s, the data's at %s" % (show, top, data_top))
+        s.send("REF")
+        s.send("PRINT redrawn")
+        s.wait_output(" redrawn")
+        settle(s, "1D Display", lambda rows: red_top(rows) is None, "the model stays after a redraw")
+
+
 def red_cross(rows, col, row, across, up):
     """True when the pixels across to each side of (col, row) and up above
     and below it, on the two arms of a marker cross, are red (the SCOLOR
@@ -1563,6 +1631,7 @@ TESTS = {
     "show_buffers": (test_show_buffers, {}),
     "showfit": (test_showfit, {}),
     "show_linefit": (test_show_linefit, {}),
+    "line_tops": (test_line_tops, {}),
     "image_depth24": (test_image_depth24, {"program": "tests/display_driver"}),
     "image_depth8": (test_image_depth8, {"program": "tests/display_driver",
                                          "screens": ("1280x1024x24", "1024x768x8"), "screen": 1}),

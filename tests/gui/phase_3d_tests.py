@@ -173,6 +173,69 @@ def test_phase_box_fid(s):
     s.wait_output(" 1\n")
 
 
+def test_phase_box_fid_line_tops(s):
+    """The quick start's spectrum of the real FID, on the whole width: the
+    narrow line at 1.727 ppm (words 53249..53412), 93% of HDO's height
+    (words 42783..43438), stands at its height on the screen, as HDO does;
+    so it does in the Phase Box's preview after +90 and -90 on the zero
+    order. The tops are found by the program itself."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    shutil.copy(os.path.join(here, "..", "fixtures", "h1-600mhz-s2pul.fid"), s.home)
+    os.makedirs(os.path.join(s.data, "macro"))
+    shutil.copy(os.path.join(here, "..", "..", "share", "macro", "proc1d.g"), os.path.join(s.data, "macro"))
+    with open(os.path.join(s.home, "top.g"), "w") as f:
+        f.write("SET lo = $_\nSET hi = $_\nSET best = -1e30\nSET at = 0\n"
+                "FOR k = $lo TO $hi STEP 2\n  IF ($VAL[$k] > $best) THEN\n    SET best = $VAL[$k]\n"
+                "    SET at = $k\n  ENDIF\nENDFOR\nPRINT ($at;$best)\n")
+    s.send("proc1d.g h1-600mhz-s2pul.fid")
+    s.wait_output("Spectrum written to spectrum.h", timeout=60)
+    def numbers(line):
+        """The numbers the line prints (its last output line)."""
+        start = len(s.output())
+        s.send(line)
+        s.send("PRINT asked")
+        s.wait_output(" asked", timeout=60)
+        text = s.output()[start:s.output().rindex(" asked")]
+        return [float(v) for v in text.replace("Orvu>", " ").split()]
+
+    tops = []
+    for lo, hi in ((42783, 43438), (53249, 53412)):
+        at, value = numbers("top.g %d %d" % (lo, hi))
+        tops.append((int(at), value))
+    check(abs(tops[1][1] / tops[0][1] - 0.93) < 0.01, "line tops %s" % tops)
+    s.send("DISP1D 1")
+    absmax = numbers("PRINT $ABSMAX")[0]
+    check(absmax == tops[0][1], "$ABSMAX %g, HDO's top %g" % (absmax, tops[0][1]))
+
+    def misplaced(rows, w, h):
+        """The lines whose top does not stand at its value's row."""
+        out = []
+        for at, value in tops:
+            col = int((w - 1) * ((at - 1) // 2) / 32768)
+            top = min(y for y, row in enumerate(rows) for x in (col - 1, col, col + 1) if row[x] != BACKGROUND)
+            want = int((h - 1) - (h - 1) * (0.3 + 0.65 * value / absmax))
+            if abs(top - want) > 1:
+                out.append("the line at word %d stands at row %d, not %d" % (at, top, want))
+        return out
+
+    _, w, h, rows = area_pixels(s, "1D Display")
+    wrong = misplaced(rows, w, h)
+    check(not wrong, "display: %s" % wrong)
+    box = open_phase_box(s)
+    # +90 turns the lines into dispersion (the preview differs), -90 back.
+    step(s, box, 0, 90)
+    settle(s, "1D Display", lambda rows: len(misplaced(rows, w, h)) == 2, "no preview after +90")
+    step(s, box, 0, -90)
+    try:
+        settle(s, "1D Display", lambda rows: not misplaced(rows, w, h), "")
+    except g.Failure:
+        raise g.Failure("preview: %s" % misplaced(area_pixels(s, "1D Display")[3], w, h))
+    s.mark = len(s.output())
+    ok(s, box)
+    s.wait_gone("Phase Box")
+    s.wait_output(" 0 order =     0.0 1 order =     0.0")
+
+
 # ---------------------------------------------------------------- 3D Box
 
 def project(w, h, p, view, scale):
@@ -266,6 +329,7 @@ def test_box_3d(s):
 TESTS = {
     "phase_box": (test_phase_box, {}),
     "phase_box_fid": (test_phase_box_fid, {"program": "orvu-16M"}),
+    "phase_box_fid_line_tops": (test_phase_box_fid_line_tops, {"program": "orvu-16M"}),
     "box_3d": (test_box_3d, {}),
 }
 

@@ -2,8 +2,10 @@
 // and colour indices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "gui/display_draw.hpp"
@@ -13,19 +15,116 @@ namespace {
 
 using orvu_test::capture_stdout;
 
-TEST(DisplayCurve, DecimationSteps)
+TEST(DisplayCurve, Steps)
 {
+    // Up to 2048 values one point each; beyond, two points a step and at
+    // most 1024 steps, so never more than 2048 points.
     struct Case {
-        int n, itype, step, count;
+        int n, itype, stride, count, step;
     };
     const Case cases[] = {
-        {2048, 0, 1, 2048}, {4096, 0, 2, 2048}, {4097, 0, 2, 2048}, {4096, 1, 2, 2048},
-        {8192, 1, 4, 2048}, {100, 1, 2, 50},    {2049, 0, 2, 1024}, {131072, 0, 64, 2048},
+        {2048, 0, 1, 2048, 1},         {2049, 0, 1, 2049, 4},   {4096, 0, 1, 4096, 4},
+        {4097, 0, 1, 4097, 8},         {4096, 1, 2, 2048, 1},   {4097, 1, 2, 2048, 4},
+        {8192, 1, 2, 4096, 4},         {100, 1, 2, 50, 1},      {131072, 0, 1, 131072, 128},
+        {65536, 1, 2, 32768, 32},      {1, 1, 2, 0, 1},
     };
     for (const auto& c : cases) {
         CurveStep s = disp_curve_step(c.n, c.itype);
-        EXPECT_EQ(s.step, c.step) << c.n << " itype " << c.itype;
+        EXPECT_EQ(s.stride, c.stride) << c.n << " itype " << c.itype;
         EXPECT_EQ(s.count, c.count) << c.n << " itype " << c.itype;
+        EXPECT_EQ(s.step, c.step) << c.n << " itype " << c.itype;
+    }
+}
+
+// One point of a curve, as the expected value of a hand-made reference.
+struct Pt {
+    float x, y;
+};
+
+void expect_points(const std::vector<Pt>& want, int n, const std::vector<float>& x, const std::vector<float>& y)
+{
+    ASSERT_EQ(n, (int)want.size());
+    for (int j = 0; j < n; ++j) {
+        EXPECT_FLOAT_EQ(x[j], want[j].x) << "point " << j;
+        EXPECT_NEAR(y[j], want[j].y, 1e-6f) << "point " << j;
+    }
+}
+
+TEST(DisplayCurve, EveryStepDrawsItsExtremesInTheirOrder)
+{
+    // 4096 values (real, or the real parts of 4096 complex points), steps
+    // of 4: narrow lines and dips that fall between the first values of
+    // their steps each stand at their own height and place, the step's
+    // first extreme first; a flat step is one point. Imaginary parts are
+    // never drawn and never set the scale.
+    struct Value {
+        int point;
+        float v;
+    };
+    struct Case {
+        const char* what;
+        int words, itype;
+        std::vector<Value> lines;
+        float absmax;
+        std::map<int, std::vector<Value>> steps;   // the steps that are not flat
+    };
+    const Case cases[] = {
+        {"real", 4096, 0, {{1001, 0.93f}, {2000, -0.5f}, {3000, 1.0f}}, 1.0f,
+         {{250, {{1000, 0}, {1001, 0.93f}}}, {500, {{2000, -0.5f}, {2001, 0}}}, {750, {{3000, 1.0f}, {3001, 0}}}}},
+        {"complex", 8192, 1, {{1001, 2.0f}, {4095, 1.0f}}, 2.0f,
+         {{250, {{1000, 0}, {1001, 2.0f}}}, {1023, {{4092, 0}, {4095, 1.0f}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int stride = c.itype == 1 ? 2 : 1;
+        std::vector<float> d(c.words, 0.0f);
+        for (int k = 1; stride == 2 && k < c.words; k += 2) d[k] = 100.0f;
+        for (const auto& l : c.lines) d[l.point * stride] = l.v;
+        std::vector<Pt> want;
+        auto point = [&](const Value& p) { want.push_back({p.point / 4096.0f, 0.3f + 0.65f * p.v / c.absmax}); };
+        for (int b = 0; b < 1024; ++b) {
+            auto it = c.steps.find(b);
+            if (it == c.steps.end()) point({4 * b, 0.0f});
+            else
+                for (const auto& p : it->second) point(p);
+        }
+        std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+        float absmax = 0.0f;
+        const int n = disp_make_curve(c.words, d.data(), absmax, 1.0f, c.itype, 0.3f, x.data(), y.data());
+        EXPECT_EQ(absmax, c.absmax);
+        expect_points(want, n, x, y);
+    }
+}
+
+TEST(DisplayCurve, NoMoreThanTheLimitAndEveryExtremeDrawn)
+{
+    // Values that change sign at every point (every step has two extremes):
+    // whatever the size, at most 2048 points, running left to right, and
+    // the largest and the smallest value both drawn at their heights.
+    struct Case {
+        int n, itype;
+    };
+    const Case cases[] = {{2047, 0}, {2048, 0}, {2049, 0}, {4097, 0}, {65537, 0}, {131072, 0},
+                          {4097, 1}, {4098, 1}, {65536, 1}, {262144, 1}};
+    for (const auto& c : cases) {
+        const int stride = c.itype == 1 ? 2 : 1;
+        std::vector<float> d(c.n, 1000.0f);   // imaginary parts stay 1000
+        float top = 0.0f, high = -1e30f, low = 1e30f;
+        for (int k = 0, i = 0; k < c.n; k += stride, ++i) {
+            d[k] = (i % 2 ? -1.0f : 1.0f) * (float)(1 + (i * 7) % 97);
+            top = std::max(top, std::fabs(d[k]));
+            high = std::max(high, d[k]);
+            low = std::min(low, d[k]);
+        }
+        std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
+        float absmax = 0.0f;
+        const int n = disp_make_curve(c.n, d.data(), absmax, 1.0f, c.itype, 0.3f, x.data(), y.data());
+        EXPECT_LE(n, CURVE_POINTS_MAX) << c.n << " itype " << c.itype;
+        EXPECT_GT(n, CURVE_POINTS_MAX / 2) << c.n << " itype " << c.itype;
+        EXPECT_EQ(absmax, top) << c.n << " itype " << c.itype;
+        for (int j = 1; j < n; ++j) ASSERT_LT(x[j - 1], x[j]) << c.n << " itype " << c.itype << " point " << j;
+        EXPECT_NEAR(*std::max_element(y.begin(), y.begin() + n), 0.3f + 0.65f * high / top, 1e-6f) << c.n;
+        EXPECT_NEAR(*std::min_element(y.begin(), y.begin() + n), 0.3f + 0.65f * low / top, 1e-6f) << c.n;
     }
 }
 
@@ -60,23 +159,15 @@ TEST(DisplayCurve, KnownMaximumIsKept)
 
 TEST(DisplayCurve, AllZeroIsAFlatLineAndMaximumOne)
 {
+    // 4096 zeros: 1024 flat steps, one point each.
     std::vector<float> d(4096, 0.0f);
     std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
     float absmax = 0.0f;
     int n = disp_make_curve(4096, d.data(), absmax, 1.0f, 0, 0.3f, x.data(), y.data());
-    EXPECT_EQ(n, 2048);
+    EXPECT_EQ(n, 1024);
     EXPECT_EQ(absmax, 1.0f);
     for (int j = 0; j < n; ++j) EXPECT_EQ(y[j], 0.3f);
-}
-
-TEST(DisplayCurve, NeverMoreThanTheLimit)
-{
-    // 4097 values at step 2 give 2049 samples: the last is not drawn.
-    std::vector<float> d(4097, 1.0f);
-    std::vector<float> x(CURVE_POINTS_MAX), y(CURVE_POINTS_MAX);
-    float absmax = 0.0f;
-    EXPECT_EQ(disp_make_curve(4097, d.data(), absmax, 1.0f, 0, 0.3f, x.data(), y.data()), CURVE_POINTS_MAX);
-    EXPECT_FLOAT_EQ(x[2047], 2047.0f / 2048.0f);
+    EXPECT_FLOAT_EQ(x[1023], 4092.0f / 4096.0f);
 }
 
 TEST(DisplayCurve, HeightsOfValuesNearTheLargestFloat)
