@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "data/spectral.hpp"
+#include "gui/display_draw.hpp"
 #include "gui/display_params.hpp"
 #include "gui/zoom.hpp"
 #include "lang/channels.hpp"
@@ -213,20 +214,12 @@ Plot1dScale plot_1d_scale(float absmax, float scale, float cy, float vheight)
     return Plot1dScale{absmax, scale, cy, vheight, absmax / (0.95f - vheight)};
 }
 
-float plot_1d_absmax(int n, const float* data, int itype)
-{
-    const int step = itype == 1 ? 2 : 1;
-    float m = 0.0f;
-    for (int k = 0; k < n; k += step) m = std::fmax(m, std::fabs(data[k]));
-    return m == 0.0f ? 1.0f : m;
-}
-
 Plot1dScale plot_1d_current_scale(float cy)
 {
     float absmax = g_spec.absmax;
     if (absmax == 0.0f) {
         const Words1D w = zoom_1d_words();
-        absmax = plot_1d_absmax(w.n, w.data, g_spec.itype_1d);
+        absmax = disp_curve_absmax(w.n, w.data, g_spec.itype_1d);
     }
     return plot_1d_scale(absmax, g_display.scale, cy, g_plot.vheight);
 }
@@ -241,7 +234,7 @@ void plot_1d(int unit, int n, const float* data, float& absmax, float scale, int
         count = n / 2;
     }
     float dx = cx / (float)count;
-    if (absmax == 0.0f) absmax = plot_1d_absmax(n, data, itype);
+    if (absmax == 0.0f) absmax = disp_curve_absmax(n, data, itype);
     const Plot1dScale map = plot_1d_scale(absmax, scale, cy, vheight);
     auto height = [&](float v) {
         float y = map.y(v);

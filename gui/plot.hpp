@@ -80,9 +80,6 @@ struct Plot1dScale {
     }
 };
 Plot1dScale plot_1d_scale(float absmax, float scale, float cy, float vheight);
-// The absmax PLOT takes when it is 0: the largest |value| of the points
-// plotted (the real parts for itype 1), 1 when they are all 0.
-float plot_1d_absmax(int n, const float* data, int itype);
 // The heights PLOT gives the current 1D data in a box cy high: $ABSMAX
 // (found over zoom_1d_words when 0, and not written back), SCALE, VHEIGHT.
 Plot1dScale plot_1d_current_scale(float cy);
