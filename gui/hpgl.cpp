@@ -52,7 +52,7 @@ void hpgl_begin(PlotTarget& t)
 {
     put_text(t, "PU;PA0,0;IN;DF;");
     t.marks.pen = 0;
-    hpgl_font(t, 0.15f, 0.0f);
+    hpgl_font(t, HPGL_CHAR_CM, 0.0f);
     hpgl_direction(t, 0);
 }
 
@@ -104,6 +104,17 @@ void hpgl_font(PlotTarget& t, float size_cm, float slant_degrees)
     put(t, ListRecord().text("CS0;SI").r(size_cm).r(1.4f * size_cm).text(";"));
     put(t, ListRecord().text("SL").r(std::tan(slant_degrees * 0.017452778f)).text(";"));
 }
+
+PlotTextSize hpgl_text_size(std::string_view text)
+{
+    // A character cell is 1.5 character widths: the character and the
+    // room after it. With another half cell two texts stand a character's
+    // width apart, and as far beside each other.
+    const float w = HPGL_CHAR_CM;
+    return {w * (1.5f * (float)trim_right(text).size() + 0.5f), 1.4f * w + w};
+}
+
+int hpgl_text_run(const PlotFrame& f, int degrees) { return f.rotate == 0 ? degrees : degrees + 90; }
 
 void hpgl_direction(PlotTarget& t, int degrees)
 {

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -84,9 +85,11 @@ int spawn_wait(const std::string& path, bool search, char* const argv[])
 const PlotDriver* plot_driver_for(int plotter)
 {
     static const PlotDriver postscript = {ps_begin, ps_home, ps_move, ps_draw, ps_text,
-                                          ps_set_text_angle, ps_pen_style, ps_colour, ps_end_page};
+                                          ps_set_text_angle, ps_pen_style, ps_colour, ps_end_page,
+                                          ps_text_size,      ps_text_run};
     static const PlotDriver hpgl = {hpgl_begin, hpgl_home, hpgl_move, hpgl_draw, hpgl_text,
-                                    hpgl_direction, hpgl_pen, hpgl_colour, hpgl_end_page};
+                                    hpgl_direction, hpgl_pen, hpgl_colour, hpgl_end_page,
+                                    hpgl_text_size, hpgl_text_run};
     if (plotter == 1) return &postscript;
     if (plotter == 2) return &hpgl;
     return nullptr;
@@ -122,6 +125,25 @@ void plot_text(int unit, std::string_view text, float x, float y)
 void plot_text_angle(int unit, int degrees)
 {
     with_driver(unit, [degrees](const PlotDriver& d, PlotTarget& t) { d.text_angle(t, degrees); });
+}
+
+void plot_text_reach(std::string_view text, int degrees, int axis_degrees, float& lo, float& hi)
+{
+    lo = hi = 0.0f;
+    const PlotDriver* d = plot_driver_for(g_plot.plotter);
+    if (!d) return;
+    const PlotTextSize size = d->text_size(text);
+    const PlotFrame frame{g_plot.rotate, g_plot.plotoffset_x, g_plot.plotoffset_y};
+    // The text's box, from its start along the way it runs and to its
+    // left, seen along the axis.
+    const double a = (double)(d->text_run(frame, degrees) - axis_degrees) * (M_PI / 180.0);
+    const double c = std::round(std::cos(a) * 1e9) / 1e9, s = std::round(std::sin(a) * 1e9) / 1e9;
+    for (float u : {0.0f, size.run})
+        for (float v : {0.0f, size.across}) {
+            const float p = (float)(u * c - v * s);
+            lo = std::min(lo, p);
+            hi = std::max(hi, p);
+        }
 }
 
 void plot_pen_style(int unit, int n)

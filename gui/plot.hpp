@@ -46,6 +46,11 @@ void plot_text_angle(int unit, int degrees);
 void plot_pen_style(int unit, int n);
 void plot_colour(int unit, int n);
 void plot_end_page(int unit);
+// How far a text written at text angle degrees reaches along the plot's
+// direction axis_degrees (0 along x, 90 along y) from its start point, on
+// the current plotter: from lo to hi cm, the room the driver leaves
+// around a text included. 0 and 0 for no plotter.
+void plot_text_reach(std::string_view text, int degrees, int axis_degrees, float& lo, float& hi);
 
 // Opens name ("*PLOTTER" is Orvu_Temp.Plot) on unit: appends to a file of
 // the table, or creates a new one (never over an existing file) and

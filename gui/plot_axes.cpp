@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ std::string first9(std::string_view unit) { return trim_right(unit.substr(0, std
 // the callers' functions.
 struct AxisScale {
     float first;   // value of the first label
+    double n;      // ... in spacings
     float p0;      // its position
     float s;       // label spacing
     float h;       // label shift
@@ -136,7 +138,9 @@ struct AxisScale {
 AxisScale axis_scale(float v0, float w, float len, float d)
 {
     AxisScale a{};
-    a.first = w > 0.0f ? d * std::trunc(v0 / d) : d * std::trunc(v0 / d + 1.0f);
+    const float n = w > 0.0f ? std::trunc(v0 / d) : std::trunc(v0 / d + 1.0f);
+    a.first = d * n;
+    a.n = n;
     a.p0 = (v0 - a.first) * len / w;
     a.s = std::fabs(len * d / w);
     a.h = 0.09375f * a.s;
@@ -151,6 +155,7 @@ struct Tick {
     float p;    // position
     float f;    // value, as the position was found
     double v;   // value, for a text that must say more than f can
+    double n;   // value in spacings
 };
 struct Ticks {
     std::vector<Tick> labels;
@@ -207,7 +212,7 @@ Ticks linear_ticks(const AxisScale& a, float len, float w, float d)
         if (p > len) break;
         // The value at p: f may have drifted by the float steps.
         const double v = (double)a.first + (w > 0.0f ? -1.0 : 1.0) * (double)i * (double)d;
-        t.labels.push_back({p, f, v});
+        t.labels.push_back({p, f, v, a.n + (w > 0.0f ? -1.0 : 1.0) * (double)i});
         f = w > 0.0f ? f - d : f + d;
     }
     return t;
@@ -251,7 +256,7 @@ Ticks intensity_ticks(const Plot1dScale& map, float dy)
         const double kk = (rising ? k : k_lo + k_hi - k) + 0.0;   // never a "-0" label
         const float v = (float)kk * step;
         const float p = map.y(v);
-        if (p >= 0.0f && p <= map.cy) t.labels.push_back({p, v, kk * step_d});
+        if (p >= 0.0f && p <= map.cy) t.labels.push_back({p, v, kk * step_d, kk});
     }
     if (t.labels.empty()) return t;
     t.p0 = t.labels[0].p;
@@ -261,10 +266,72 @@ Ticks intensity_ticks(const Plot1dScale& map, float dy)
     return t;
 }
 
-// The marks of an axis (axes only), with a label or a grid line at each
-// labelled position.
+// Whether labels k spacings apart read round values where those one
+// spacing apart do (1, 2, 2.5 or 5 times a power of ten): 1, 2, 2.5, 4 or
+// 5 times a power of ten apart, or every other one of them.
+bool round_multiple(double dv, double k)
+{
+    auto mantissa = [](double x) {
+        const double m = x / std::pow(10.0, std::floor(std::log10(x)));
+        return std::round(m * 1e6) / 1e6;
+    };
+    auto in = [](double m, std::initializer_list<double> set) {
+        for (double v : set)
+            if (m == v || m == 10.0 * v) return true;
+        return false;
+    };
+    if (k == 2.0 || !(dv > 0.0) || !std::isfinite(dv) || !in(mantissa(dv), {1.0, 2.0, 2.5, 5.0})) return true;
+    return in(mantissa(k * dv), {1.0, 2.0, 2.5, 4.0, 5.0});
+}
+
+// The labels written on an axis in the plot's direction axis_degrees, by
+// their index in t, and their texts. Labels never run into one another:
+// where they would, only those at a multiple of k spacings are written,
+// k = 2, 4, 5, 10, 20, 25, ... the first whose texts leave room. Each
+// stays at its value's position; the marks of the others stay too.
+std::vector<size_t> shown_labels(const Ticks& t, int axis_degrees, std::vector<std::string>& texts)
+{
+    std::vector<size_t> shown;
+    for (double decade = 1.0;; decade *= 10.0) {
+        for (double m : {1.0, 2.0, 2.5, 4.0, 5.0}) {
+            const double k = m * decade;
+            if (k != std::trunc(k) || !round_multiple(t.dv, k)) continue;
+            shown.clear();
+            Ticks kept = t;
+            kept.labels.clear();
+            for (size_t i = 0; i < t.labels.size(); ++i)
+                if (std::fmod(t.labels[i].n, k) == 0.0) {
+                    shown.push_back(i);
+                    kept.labels.push_back(t.labels[i]);
+                }
+            // Too few to run into each other; never none.
+            if (shown.empty() && !t.labels.empty()) {
+                size_t best = 0;
+                for (size_t i = 1; i < t.labels.size(); ++i)
+                    if (std::fabs(t.labels[i].n) < std::fabs(t.labels[best].n)) best = i;
+                shown.push_back(best);
+                kept.labels.push_back(t.labels[best]);
+            }
+            texts = axis_texts(kept);
+            if (shown.size() <= 1) return shown;
+            bool room = true;
+            for (size_t j = 1; j < shown.size() && room; ++j) {
+                // Labels lie in order along the axis, each from its own
+                // position by the same shift.
+                float lo0, hi0, lo1, hi1;
+                plot_text_reach(texts[j - 1], axis_degrees, axis_degrees, lo0, hi0);
+                plot_text_reach(texts[j], axis_degrees, axis_degrees, lo1, hi1);
+                room = kept.labels[j - 1].p + hi0 <= kept.labels[j].p + lo1;
+            }
+            if (room) return shown;
+        }
+    }
+}
+
+// The marks of an axis in the plot's direction axis_degrees (axes only),
+// with a label or a grid line at each labelled position.
 template <class Mark, class Label>
-void draw_ticks(const Ticks& t, float len, bool axes, Mark mark, Label label)
+void draw_ticks(const Ticks& t, float len, bool axes, int axis_degrees, Mark mark, Label label)
 {
     if (axes) {
         for (int k = t.m; k >= 1; --k) {
@@ -273,11 +340,23 @@ void draw_ticks(const Ticks& t, float len, bool axes, Mark mark, Label label)
             mark(q, k == 5 ? kHalfTick : kTick);
         }
     }
-    const std::vector<std::string> texts = axes ? axis_texts(t) : std::vector<std::string>(t.labels.size());
+    std::vector<std::string> texts(t.labels.size());
+    std::vector<size_t> shown;
+    if (axes) {
+        std::vector<std::string> shown_texts;
+        shown = shown_labels(t, axis_degrees, shown_texts);
+        for (size_t j = 0; j < shown.size(); ++j) texts[shown[j]] = shown_texts[j];
+    }
+    size_t next = 0;
     for (size_t i = 0; i < t.labels.size(); ++i) {
         const Tick& l = t.labels[i];
         if (axes) mark(l.p, kLabelTick);
-        label(l.p, texts[i]);
+        if (!axes) {
+            label(l.p, texts[i]);
+        } else if (next < shown.size() && shown[next] == i) {
+            label(l.p, texts[i]);
+            ++next;
+        }
         if (axes) {
             for (int j = 1; j <= 9; ++j) {
                 float q = l.p + 0.1f * (float)j * t.s;
@@ -337,7 +416,7 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
                 plot_draw(unit, p, cy);
             }
         };
-        draw_ticks(linear_ticks(a, cx, wx, dx), cx, draw_axes, mark, label);
+        draw_ticks(linear_ticks(a, cx, wx, dx), cx, draw_axes, 0, mark, label);
         if (draw_axes) plot_text(unit, first9(axis_unit), 0.5f * cx, height - 1.0f);
     }
     if (axes == 1 || axes == 3) {
@@ -376,7 +455,7 @@ void plot_axes(int unit, float cx, float cy, float height, float inset, int axes
                 plot_draw(unit, cx, p);
             }
         };
-        draw_ticks(ticks, cy, draw_axes, mark, label);
+        draw_ticks(ticks, cy, draw_axes, 90, mark, label);
         // A 1D intensity has no unit: the axis unit names the x axis only.
         if (draw_axes && g_spec.dim != 1) plot_text(unit, first9(axis_unit), x + 1.0f, 0.5f * cy);
     }

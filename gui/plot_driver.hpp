@@ -35,6 +35,13 @@ struct PlotFrame {
     float offset_y = 1.0f;
 };
 
+// The room a text takes on the page, in cm: along the way it runs, with
+// a blank's room after it, and across it, with as much room beside it.
+struct PlotTextSize {
+    float run = 0.0f;
+    float across = 0.0f;
+};
+
 // What one driver call works on.
 struct PlotTarget {
     PlotOut& out;
@@ -43,6 +50,8 @@ struct PlotTarget {
 };
 
 // PostScript.
+// The font of every file: Helvetica of this size (cm).
+constexpr float PS_FONT_CM = 0.25f;
 void ps_begin(PlotTarget& t);
 void ps_transform(const PlotFrame& f, float x, float y, float& px, float& py);
 void ps_home(PlotTarget& t);
@@ -55,10 +64,17 @@ void ps_pen_style(PlotTarget& t, int n);
 void ps_colour(PlotTarget& t, int n);
 void ps_end_page(PlotTarget& t);
 std::string ps_int_text(int value);
+// The size of a text in the file's font.
+PlotTextSize ps_text_size(std::string_view text);
+// The way a text at text angle degrees runs in the plot's frame: the
+// page turns with ROTATE, and the text with it.
+int ps_text_run(const PlotFrame& f, int degrees);
 // The text as a PostScript string body: "\", "(" and ")" escaped.
 std::string ps_escape(std::string_view text);
 
 // HP-GL.
+// The character size of every file: width (cm), and height 1.4 times it.
+constexpr float HPGL_CHAR_CM = 0.15f;
 void hpgl_begin(PlotTarget& t);
 void hpgl_transform(const PlotFrame& f, float x, float y, std::string& px, std::string& py);
 void hpgl_home(PlotTarget& t);
@@ -71,6 +87,11 @@ void hpgl_pen(PlotTarget& t, int n);
 void hpgl_colour(PlotTarget& t, int n);
 void hpgl_end_page(PlotTarget& t);
 std::string hpgl_int_text(int value);
+// The size of a text in the file's characters.
+PlotTextSize hpgl_text_size(std::string_view text);
+// The way a text in direction degrees runs in the plot's frame: the
+// direction does not turn with ROTATE, so a turned page turns it by 90.
+int hpgl_text_run(const PlotFrame& f, int degrees);
 
 // One driver as a table of its operations.
 struct PlotDriver {
@@ -83,6 +104,8 @@ struct PlotDriver {
     void (*pen_style)(PlotTarget&, int);
     void (*colour)(PlotTarget&, int);
     void (*end_page)(PlotTarget&);
+    PlotTextSize (*text_size)(std::string_view);
+    int (*text_run)(const PlotFrame&, int);
 };
 
 // The driver of a plotter type: 1 PostScript, 2 HP-GL, null for another.

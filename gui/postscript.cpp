@@ -44,6 +44,30 @@ void put(PlotTarget& t, const ListRecord& r)
 
 void put_text(PlotTarget& t, std::string_view s) { put(t, ListRecord().text(s)); }
 
+double font_points(float size_cm) { return std::trunc(size_cm * 28.346456f); }
+
+// Helvetica's advance widths, in thousandths of the font size, of what
+// labels are made of; anything else is given the widest.
+int helvetica_width(char c)
+{
+    if (c >= '0' && c <= '9') return 556;
+    switch (c) {
+    case ' ':
+    case '.':
+        return 278;
+    case '-':
+        return 333;
+    case '+':
+        return 584;
+    case 'E':
+        return 667;
+    case 'e':
+        return 556;
+    default:
+        return 1015;
+    }
+}
+
 void stroke_pending(PlotTarget& t)
 {
     if (t.marks.pen != 0) return;
@@ -93,7 +117,7 @@ void ps_begin(PlotTarget& t)
         "/n /newpath load def",
     };
     for (const char* l : prologue) put_text(t, l);
-    ps_font(t, 0.25f, 0);
+    ps_font(t, PS_FONT_CM, 0);
     ps_set_text_angle(t, 0);
     ps_pen_style(t, 1);
     put_text(t, "0 setgray");
@@ -146,12 +170,23 @@ void ps_font(PlotTarget& t, float size_cm, int italic)
     stroke_pending(t);
     std::string name = italic != 0 ? "/Helvetica-Oblique" : "/Helvetica";
     name.resize(18, ' ');
-    double points = std::trunc(size_cm * 28.346456f);
+    double points = font_points(size_cm);
     put_text(t, name + " findfont");
     put_text(t, ps_int_text((int)std::fmax(-1e9, std::fmin(1e9, points))) + " scalefont");
     put_text(t, "setfont");
     t.marks.pen = 1;
 }
+
+PlotTextSize ps_text_size(std::string_view text)
+{
+    const double em = font_points(PS_FONT_CM) / kPointsPerCm;
+    double run = helvetica_width(' ');
+    for (char c : trim_right(text)) run += helvetica_width(c);
+    // Digits stand about 0.7 of the size high: the rest is room beside them.
+    return {(float)(run / 1000.0 * em), (float)em};
+}
+
+int ps_text_run(const PlotFrame&, int degrees) { return degrees; }
 
 void ps_set_text_angle(PlotTarget& t, int degrees) { t.marks.text_angle = degrees; }
 

@@ -62,38 +62,39 @@ def script():
     return "\n".join(lines + ["EXIT", "n", ""]), plots
 
 
-def ps_labels(text):
+def ps_labels(text, rotate=0):
     """(height in cm, text) of each label: the text starts at the point of
-    the move before its show; a label's height runs across the page."""
+    the move before its show; a label's height runs across the page
+    (turned: down it)."""
     out, start = [], None
     for line in text.splitlines():
         f = line.split()
         if len(f) == 3 and f[2] == "m":
-            start = float(f[0])
+            start = (float(f[0]) - 17.0) / S - 1.0 if rotate == 0 else (820.0 - float(f[1])) / S - 1.0
         elif line.endswith(") show") and start is not None:
-            out.append(((start - 17.0) / S - 1.0, line[line.index("(") + 1:-len(") show")]))
+            out.append((start, line[line.index("(") + 1:-len(") show")]))
     return out
 
 
-def hpgl_labels(text):
+def hpgl_labels(text, rotate=0):
     out, y = [], None
     for line in text.splitlines():
         line = line.strip()
         if "PA" in line:
-            y = int(line[line.index("PA") + 2:].split(",")[1].split(";")[0])
+            y = int(line[line.index("PA") + 2:].split(",")[1 - rotate].split(";")[0])
         elif line.startswith("LO1;LB"):
             out.append((y / 400.0 - 1.0, line[6:].rstrip("\x03")))
     return out
 
 
-def check(name, labels, absmax, scale, vh):
+def check(name, labels, absmax, scale, vh, cy=CY, min_labels=3):
     """The failures of one plot's labels."""
     bad = []
     full = absmax / scale
     # The value at y cm up the box, and how much value 0.005 cm stands for.
-    value = lambda y: (y / CY - vh) / (0.95 - vh) * full
-    tol = 0.005 / (CY * (0.95 - vh)) * abs(full)
-    if len(labels) < 3:
+    value = lambda y: (y / cy - vh) / (0.95 - vh) * full
+    tol = 0.005 / (cy * (0.95 - vh)) * abs(full)
+    if len(labels) < min_labels:
         return ["%s: %d labels: %s" % (name, len(labels), labels)]
     read = []
     for y, t in labels:
@@ -112,6 +113,21 @@ def check(name, labels, absmax, scale, vh):
     return bad
 
 
+def run_orvu(orvu, home, data, text):
+    """The program's output from its first prompt on, run on text in home
+    without a display; None (and what it printed shown) when it fails."""
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    env.update(HOME=home, ORVU_DATADIR=data)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    p = subprocess.run([orvu], input=text.encode(), cwd=home, env=env, capture_output=True, timeout=300)
+    out = p.stdout.decode("latin-1")
+    out = out[out.find("Orvu>"):]
+    if p.returncode != 0 or "***" in out:
+        print(out[-3000:], p.stderr.decode("latin-1")[-2000:])
+        return None
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--orvu", required=True)
@@ -125,15 +141,9 @@ def main():
         os.makedirs(os.path.join(data, "macro"))
         shutil.copy(os.path.join(a.srcdir, "tests/fixtures/h1-600mhz-s2pul.fid"), home)
         shutil.copy(os.path.join(a.srcdir, "share/macro/proc1d.g"), os.path.join(data, "macro"))
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        env.update(HOME=home, ORVU_DATADIR=data)
-        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         text, plots = script()
-        p = subprocess.run([a.orvu], input=text.encode(), cwd=home, env=env, capture_output=True, timeout=300)
-        out = p.stdout.decode("latin-1")
-        out = out[out.find("Orvu>"):]
-        if p.returncode != 0 or "***" in out:
-            print(out[-3000:], p.stderr.decode("latin-1")[-2000:])
+        out = run_orvu(a.orvu, home, data, text)
+        if out is None:
             return 1
         # One $ABSMAX per plot, in order.
         absmax = []

@@ -186,6 +186,30 @@ TEST_F(PlotAxes, LabelsKeepOnlyTheDecimalsTheyNeed)
     }
 }
 
+TEST_F(PlotAxes, LabelsThatWouldRunIntoEachOtherLeaveEveryOtherOneOut)
+{
+    // 10 to 0 ppm every 0.25 on 20 cm: labels 0.5 cm apart, but "9.75"
+    // takes 0.975 cm in 0.15 cm characters (cells of 0.225 cm and half a
+    // cell between labels). Every other one is left out, those at whole
+    // multiples of 0.5 ppm, each where it stood, and every label mark
+    // stays.
+    data_2d(64, 1024, 10.0f);
+    Page p = axes(2, "PPM", 0.25f, 1.0f, 0);
+    std::vector<std::string> want;
+    for (int i = 0; i <= 20; ++i) want.push_back(i % 2 == 0 ? std::to_string(10 - i / 2) : std::to_string(9 - i / 2) + ".5");
+    want.push_back("PPM");
+    EXPECT_EQ(p.texts(), want);
+    for (int i = 0; i <= 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.labels[i].x, u(1.0 * i - 0.09375 * 0.5));
+    }
+    for (int i = 0; i <= 40; ++i) EXPECT_TRUE(p.has_seg(u(0.5 * i), 0, u(0.5 * i), u(-0.2))) << i;
+    // At 0.5 ppm apart on 20 cm (1 cm) every label fits.
+    EXPECT_EQ(axes(2, "PPM", 0.5f, 1.0f, 0).texts(), want);
+    // A grid keeps a line at every position.
+    EXPECT_EQ(axes(2, "PPM", 0.25f, 1.0f, 1).segs.size(), 41u);
+}
+
 // A 1D data set of these values, real, with that $ABSMAX (0: unknown).
 void data_1d(const std::vector<float>& values, float absmax)
 {
