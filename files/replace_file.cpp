@@ -1,13 +1,17 @@
 #include "files/replace_file.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -106,6 +110,59 @@ bool pwrite_full(int fd, const char* p, size_t n, off_t off)
     return true;
 }
 
+// Creates a file under a name not yet taken, pattern's last six characters
+// made up here, with mode: the umask or the directory's default ACL then
+// applies as to any new file.
+int create_temporary(std::string& pattern, mode_t mode)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static unsigned counter = 0;
+    const size_t at = pattern.size() - 6;
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned char r[6];
+        if (::getrandom(r, sizeof r, GRND_NONBLOCK) != (ssize_t)sizeof r) {
+            timespec ts {};
+            ::clock_gettime(CLOCK_REALTIME, &ts);
+            unsigned long long v = (unsigned long long)ts.tv_nsec * 2654435761u;
+            v ^= (unsigned long long)::getpid() << 20 ^ ++counter;
+            for (unsigned char& c : r) {
+                c = (unsigned char)v;
+                v = v >> 8 | v << 56;
+            }
+        }
+        for (int i = 0; i < 6; ++i) pattern[at + i] = kChars[r[i] % 62];
+        const int fd = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Room for len bytes in fd, whose old length is was; 0 or the error.
+int reserve_room(int fd, off_t was, off_t len, bool readable)
+{
+    int e;
+    // The C library reserves by itself where the file system cannot, but
+    // it has to read the file to do so.
+    if (readable) {
+        while ((e = ::posix_fallocate(fd, 0, len)) == EINTR) {
+        }
+        return e;
+    }
+    while ((e = ::fallocate(fd, 0, 0, len) == 0 ? 0 : errno) == EINTR) {
+    }
+    if (e != EOPNOTSUPP) return e;
+    // No reservation here, and the old bytes cannot be read: a byte written
+    // into every block past the old end takes the room the file grows by.
+    struct statfs fs;
+    const off_t block = ::fstatfs(fd, &fs) == 0 && fs.f_bsize > 0 ? (off_t)fs.f_bsize : 4096;
+    for (off_t off = was; off < len;) {
+        const off_t end = std::min(len, (off / block + 1) * block);
+        if (!pwrite_full(fd, "", 1, end - 1)) return errno ? errno : ENOSPC;
+        off = end;
+    }
+    return 0;
+}
+
 } // namespace
 
 ReplaceFile::~ReplaceFile() { discard(); }
@@ -141,6 +198,9 @@ void ReplaceFile::name_temporary(const std::string& temp)
 
 bool ReplaceFile::open(const std::string& target, mode_t fresh_mode, int in_place_flags)
 {
+    given_ = target;
+    fresh_mode_ = fresh_mode;
+    in_place_flags_ = in_place_flags;
     // Another writer may rename its new file over the target between the
     // looks taken at it: the old file is looked at again.
     for (int tries = 0; tries < 16; ++tries) {
@@ -224,7 +284,7 @@ bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in
     std::string pattern = (dir == "/" ? dir : dir + "/") + leaf.substr(0, (size_t)name_max - 7) + ".XXXXXX";
     {
         HoldEndSignals hold;
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        fd_ = create_temporary(pattern, had_old_ ? 0600 : fresh_mode);
         if (fd_ >= 0) name_temporary(pattern);
     }
     if (fd_ < 0) {
@@ -234,12 +294,6 @@ bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in
         return false;
     }
     if (!had_old_) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd_, fresh_mode & ~mask) != 0) {
-            discard();
-            return false;
-        }
         ok_ = true;
         return true;
     }
@@ -260,9 +314,16 @@ bool ReplaceFile::carry_over()
     if (::fstat(fd_, &mine) != 0) return false;
     if ((mine.st_uid != old_.st_uid || mine.st_gid != old_.st_gid) && ::fchown(fd_, old_.st_uid, old_.st_gid) != 0)
         return false;
-    if (::fchmod(fd_, old_.st_mode & 0777) != 0) return false;
     ssize_t n = ::getxattr(target_.c_str(), kAclKey, nullptr, 0);
-    if (n < 0) return errno == ENODATA || errno == ENOTSUP;
+    if (n < 0) {
+        if (errno != ENODATA && errno != ENOTSUP) return false;
+        // The temporary may have an ACL from its directory's default ACL,
+        // granting what the old file never did: it goes, and then the mode
+        // alone decides, as it did for the old file.
+        if (::fremovexattr(fd_, kAclKey) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
+        return ::fchmod(fd_, old_.st_mode & 0777) == 0;
+    }
+    if (::fchmod(fd_, old_.st_mode & 0777) != 0) return false;
     std::vector<char> acl((size_t)n + 1);
     n = ::getxattr(target_.c_str(), kAclKey, acl.data(), acl.size());
     if (n < 0) return false;
@@ -274,7 +335,14 @@ bool ReplaceFile::carry_over()
 // name (beside it when its directory allows, else in TMPDIR or /tmp).
 bool ReplaceFile::open_in_place(int flags, const std::string& given)
 {
-    dest_ = ::open(given.c_str(), flags | O_CLOEXEC);
+    // Read access too where the user has it: without it no room can be
+    // reserved on a file system that has no reservation of its own.
+    readable_ = (flags & O_ACCMODE) == O_RDWR;
+    if (!readable_) {
+        dest_ = ::open(given.c_str(), (flags & ~O_ACCMODE) | O_RDWR | O_CLOEXEC);
+        readable_ = dest_ >= 0;
+    }
+    if (dest_ < 0) dest_ = ::open(given.c_str(), flags | O_CLOEXEC);
     if (dest_ < 0) return false;
     struct stat now;
     if (::fstat(dest_, &now) != 0 || !same_file(now, old_)) {
@@ -313,21 +381,29 @@ bool ReplaceFile::write(const void* bytes, size_t n)
 
 // The complete new content goes over the old file's: room first, so that a
 // full disk fails before an old byte is lost, then the bytes, then the end.
-bool ReplaceFile::copy_in_place(int dest)
+ReplaceFile::Copy ReplaceFile::copy_in_place(int dest)
 {
     HoldEndSignals hold;
     int locked;
     while ((locked = ::flock(dest, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    if (locked != 0) return false;
+    if (locked != 0) return Copy::failed;
+    // A writer that renamed its new file over the name since the old file
+    // was opened here would otherwise see its file kept and these bytes go
+    // to one that no name leads to any more.
+    struct stat named;
+    if (::stat(given_.c_str(), &named) != 0 || !same_file(named, old_)) {
+        ::flock(dest, LOCK_UN);
+        return Copy::moved;
+    }
     struct stat st, was;
     bool ok = ::fstat(fd_, &st) == 0 && ::fstat(dest, &was) == 0;
     const off_t len = ok ? st.st_size : 0;
     if (ok && len > 0) {
-        int e;
-        while ((e = ::posix_fallocate(dest, 0, len)) == EINTR) {
-        }
-        ok = e == 0;
+        ok = reserve_room(dest, was.st_size, len, readable_) == 0;
+        // Taken by writing, the room is only sure once it is on disk (a
+        // network file system reports a full disk late).
+        ok = ok && ::fdatasync(dest) == 0;
         // A reservation that runs out part way can keep what it got and
         // leave the file longer, ending in zeros: no old byte is written
         // yet, so the old length comes back.
@@ -347,10 +423,30 @@ bool ReplaceFile::copy_in_place(int dest)
     }
     ok = ok && ::ftruncate(dest, len) == 0 && ::fsync(dest) == 0;
     ::flock(dest, LOCK_UN);
+    return ok ? Copy::done : Copy::failed;
+}
+
+// Another writer put a new file under the name after the old one was opened
+// here: the content, complete in the temporary, is written anew to what the
+// name leads to now.
+bool ReplaceFile::start_again()
+{
+    const int content = fd_;
+    fd_ = -1;
+    bool ok = open(given_, fresh_mode_, in_place_flags_);
+    std::vector<char> buf(ok ? (size_t)1 << 20 : 0);
+    for (off_t off = 0; ok;) {
+        const ssize_t k = ::pread(content, buf.data(), buf.size(), off);
+        if (k < 0 && errno == EINTR) continue;
+        if (k == 0) break;
+        ok = k > 0 && write(buf.data(), (size_t)k);
+        off += k;
+    }
+    ::close(content);
     return ok;
 }
 
-bool ReplaceFile::finish(bool keep_open, int& kept)
+bool ReplaceFile::finish(bool keep_open, int& kept, int round)
 {
     kept = -1;
     if (!ok_ || fd_ < 0) {
@@ -369,13 +465,18 @@ bool ReplaceFile::finish(bool keep_open, int& kept)
         return ::close(fd) == 0;
     }
     if (dest_ >= 0) {
-        const bool done = copy_in_place(dest_);
+        const Copy copy = copy_in_place(dest_);
+        if (copy == Copy::moved) {
+            if (round < 16 && start_again()) return finish(keep_open, kept, round + 1);
+            discard();
+            return false;
+        }
         ::close(fd_);
         fd_ = -1;
         const int dest = dest_;
         dest_ = -1;
         ok_ = false;
-        if (!done) {
+        if (copy != Copy::done) {
             ::close(dest);
             return false;
         }

@@ -3,15 +3,22 @@
 // over the target, or its content is copied into the target itself.
 //
 // The rename gives the new file the old one's owner, group, permission
-// bits (never setuid, setgid or sticky) and access ACL. When those cannot
-// be carried over, or when the old file has several names, or its
-// directory cannot take the temporary, the old file is written in place
-// instead, so that it keeps its inode, links, owner and ACL: the new
-// content is first complete in an unnamed temporary, then the room for it
-// is reserved in the old file, so that a full disk fails before an old byte
-// is overwritten, and only then copied over it, under a lock that keeps a
-// second writer out and with SIGTERM and SIGHUP held back. An I/O error in
-// that copy or a crash can still leave the old file half written.
+// bits (never setuid, setgid or sticky) and access ACL, or no ACL where the
+// old file had none, whatever its directory's default ACL would give. A
+// file made new is created as any new file is (the umask, or the
+// directory's default ACL). When those cannot be carried over, or when the
+// old file has several names, or its directory cannot take the temporary,
+// the old file is written in place instead, so that it keeps its inode,
+// links, owner and ACL: the new content is first complete in an unnamed
+// temporary, then the room for it is reserved in the old file, so that a
+// full disk fails before an old byte is overwritten, and only then copied
+// over it, under a lock that keeps a second writer out and with SIGTERM
+// and SIGHUP held back. Where the file system has no reservation of its
+// own (ext2, NFSv3, many FUSE file systems) the room is taken by writing
+// into the file, and in a file the user may write but not read only the
+// part beyond its old end is taken so. An I/O error in that copy or a
+// crash can still leave the old file half written. A name that another
+// writer has meanwhile put a new file under is written again.
 //
 // Any failure before that removes the temporary and leaves the target as it
 // was; SIGTERM and SIGHUP remove a named temporary before the program ends.
@@ -34,9 +41,10 @@ public:
 
     // Prepares the writing of target (a link is followed to the file it
     // names); false, errno set and nothing changed when it cannot be done.
-    // A file made new gets fresh_mode less the umask. A target written in
+    // A file made new is created with fresh_mode. A target written in
     // place is opened with in_place_flags (O_RDWR for a writer that reads
-    // back what it wrote).
+    // back what it wrote); a regular file is opened for reading too where
+    // the user may, so that room can be reserved in it.
     bool open(const std::string& target, mode_t fresh_mode = 0666, int in_place_flags = O_WRONLY);
     // The descriptor the bytes go to, for writers that place them
     // themselves.
@@ -54,12 +62,17 @@ public:
 private:
     void discard();
     bool open_once(const std::string& target, mode_t fresh_mode, int in_place_flags);
-    bool finish(bool keep_open, int& kept);
-    bool copy_in_place(int dest);
+    bool finish(bool keep_open, int& kept, int round = 0);
+    enum class Copy { done, failed, moved };
+    Copy copy_in_place(int dest);
+    bool start_again();
     bool open_in_place(int flags, const std::string& given);
     bool carry_over();
     void name_temporary(const std::string& temp);
-    std::string target_, temp_;
+    std::string given_, target_, temp_;
+    mode_t fresh_mode_ = 0666;
+    int in_place_flags_ = O_WRONLY;
+    bool readable_ = false; // the old file written in place is open for reading too
     int fd_ = -1;          // where the bytes go: the temporary, or a node itself
     int dest_ = -1;        // the old file, when it is written in place
     bool direct_ = false;  // a device or a pipe: fd_ is the node

@@ -9,6 +9,7 @@ packages=(
   liblapacke-dev liblapack-dev libopenblas-dev
   libgtest-dev libbenchmark-dev libfftw3-dev
   xvfb xauth x11-apps x11-utils xdotool imagemagick ghostscript valgrind
+  acl e2fsprogs
   clang-14 libclang-rt-14-dev
 )
 missing=()

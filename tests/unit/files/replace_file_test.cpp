@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <grp.h>
 #include <string>
 #include <sys/file.h>
@@ -90,18 +91,77 @@ protected:
     // its exit status, or kCannotDrop when the child cannot become nobody.
     static int as_nobody(const std::function<int()>& body, std::vector<gid_t> groups = {})
     {
+        return in_child(body, true, groups);
+    }
+    // The same, in a child that stays who the test is unless nobody is asked.
+    static int in_child(const std::function<int()>& body, bool nobody, std::vector<gid_t> groups = {})
+    {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            if (::geteuid() == 0 &&
+            if (nobody && ::geteuid() == 0 &&
                 (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
                  ::setresuid(kNobody, kNobody, kNobody) != 0))
                 ::_exit(kCannotDrop);
-            if (::geteuid() != kNobody) ::_exit(kCannotDrop);
+            if (nobody && ::geteuid() != kNobody) ::_exit(kCannotDrop);
             ::_exit(body());
         }
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
+    }
+    // An ACL as the file system stores it: version 2, then the entries
+    // (tag, permissions, id), sorted by tag and id.
+    struct AclEntry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    static std::string acl_blob(std::initializer_list<AclEntry> entries)
+    {
+        const uint32_t version = 2;
+        std::string acl(reinterpret_cast<const char*>(&version), 4);
+        for (const AclEntry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+        return acl;
+    }
+    // The access ACL of a file, empty when it has none.
+    static std::string access_acl(const std::string& p)
+    {
+        std::string got(1024, '\0');
+        const ssize_t n = ::getxattr(p.c_str(), "system.posix_acl_access", got.data(), got.size());
+        got.resize(n > 0 ? (size_t)n : 0);
+        return got;
+    }
+    // A file system of the type given in an 8 MB image, mounted at mnt
+    // (made here) until the returned guard goes; false when it cannot be.
+    struct Unmount {
+        std::string at;
+        ~Unmount()
+        {
+            if (!at.empty()) ::umount(at.c_str());
+        }
+    };
+    bool mount_image(const std::string& type, const std::string& mnt, Unmount& guard) const
+    {
+        const std::string img = path(type + ".img");
+        if (::mkdir(mnt.c_str(), 0755) != 0) return false;
+        const std::string make = "truncate -s 8M '" + img + "' && mkfs." + type + " -q -F '" + img +
+                                 "' >/dev/null 2>&1 && mount -o loop '" + img + "' '" + mnt + "' 2>/dev/null";
+        if (std::system(make.c_str()) != 0) return false;
+        guard.at = mnt;
+        return true;
+    }
+    // Leaves about 64 KB free on the file system of dir.
+    static void fill_up(const std::string& dir)
+    {
+        const std::string spare = dir + "/spare", fill = dir + "/fill";
+        put(spare, std::string(65536, 's'));
+        const int fd = ::open(fill.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(65536, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        ASSERT_EQ(::unlink(spare.c_str()), 0);
+        ::sync();
     }
     std::string dir_;
 };
@@ -222,15 +282,8 @@ TEST_F(Replacing, AccessAclStays)
     NEED_ROOT();
     const std::string p = path("acl");
     put(p, "old", 0640);
-    // version 2; user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::---
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    const uint32_t version = 2;
-    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
-    std::string acl(reinterpret_cast<const char*>(&version), 4);
-    for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    // user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::---
+    const std::string acl = acl_blob({{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
     if (::setxattr(p.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "no ACL on this file system";
     const mode_t with_acl = info(p).st_mode & 07777;
@@ -244,6 +297,103 @@ TEST_F(Replacing, AccessAclStays)
     const int st = as_nobody([&] { return ::access(p.c_str(), W_OK) == 0 ? 0 : 1; });
     if (st != kCannotDrop) {
         EXPECT_EQ(st, 0);
+    }
+}
+
+// A directory's default ACL never reaches a file that replaces one with no
+// ACL: the new file has none, and the old mode alone decides, so a user
+// named in the default ACL gets no right the old file did not give. Root
+// replacing its files and nobody replacing its own alike.
+TEST_F(Replacing, DefaultAclNeverReachesAReplacedFile)
+{
+    NEED_ROOT();
+    const std::string d = path("d");
+    ASSERT_EQ(::mkdir(d.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+    // default: user::rwx, user:nobody:rwx, group::r-x, group:users:rwx, mask::rwx, other::r-x
+    const std::string dflt = acl_blob(
+        {{0x01, 7, ~0u}, {0x02, 7, kNobody}, {0x04, 5, ~0u}, {0x08, 7, kUsers}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+    if (::setxattr(d.c_str(), "system.posix_acl_default", dflt.data(), dflt.size(), 0) != 0)
+        GTEST_SKIP() << "no ACL on this file system";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool by_nobody;
+    };
+    const Case cases[] = {
+        {"root's file nobody may not read", 0640, false},
+        {"root's file nobody may read but not write", 0664, false},
+        {"nobody's own file, no one else's", 0600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = d + "/old";
+        // The old file has no ACL: the one it was created with goes.
+        put(p, "old", c.mode);
+        ASSERT_EQ(::removexattr(p.c_str(), "system.posix_acl_access"), 0);
+        ASSERT_EQ(::chmod(p.c_str(), c.mode), 0);
+        if (c.by_nobody) {
+            ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+        }
+        ASSERT_EQ(access_acl(p), "");
+        const int st = in_child([&] { return replace(p, "new") ? 0 : 1; }, c.by_nobody);
+        if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(get(p), "new");
+        EXPECT_EQ(access_acl(p), "");
+        EXPECT_EQ(info(p).st_mode & 07777, c.mode);
+        if (!c.by_nobody) {
+            const int may = as_nobody([&] {
+                return (::access(p.c_str(), R_OK) == 0 ? 1 : 0) | (::access(p.c_str(), W_OK) == 0 ? 2 : 0);
+            });
+            EXPECT_EQ(may, ((c.mode & 04) ? 1 : 0) | ((c.mode & 02) ? 2 : 0));
+        }
+        ::unlink(p.c_str());
+    }
+}
+
+// A file made new is created as any new file is: with the directory's
+// default ACL, or with the umask where there is none. The reference is a
+// file the same user creates beside it with open.
+TEST_F(Replacing, NewFileIsCreatedAsAnyNewFile)
+{
+    NEED_ROOT();
+    const std::string plain = path("plain"), with_acl = path("acl");
+    for (const std::string& d : {plain, with_acl}) {
+        ASSERT_EQ(::mkdir(d.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+    }
+    // default: user::rwx, user:nobody:rwx, group::r-x, mask::rwx, other::r-x
+    const std::string dflt = acl_blob({{0x01, 7, ~0u}, {0x02, 7, kNobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+    if (::setxattr(with_acl.c_str(), "system.posix_acl_default", dflt.data(), dflt.size(), 0) != 0)
+        GTEST_SKIP() << "no ACL on this file system";
+    for (const std::string& d : {plain, with_acl}) {
+        for (mode_t mask : {(mode_t)022, (mode_t)077}) {
+            for (mode_t fresh : {(mode_t)0666, (mode_t)0640}) {
+                for (bool by_nobody : {false, true}) {
+                    SCOPED_TRACE(d + " umask " + std::to_string(mask) + " mode " + std::to_string(fresh) +
+                                 (by_nobody ? " by nobody" : " by root"));
+                    const std::string made = d + "/made", ref = d + "/ref";
+                    const int st = in_child(
+                        [&] {
+                            ::umask(mask);
+                            ReplaceFile out;
+                            if (!out.open(made, fresh) || !out.write("new", 3) || !out.commit()) return 1;
+                            const int fd = ::open(ref.c_str(), O_WRONLY | O_CREAT | O_EXCL, fresh);
+                            return fd >= 0 && ::close(fd) == 0 ? 0 : 2;
+                        },
+                        by_nobody);
+                    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+                    EXPECT_EQ(st, 0);
+                    EXPECT_EQ(get(made), "new");
+                    EXPECT_EQ(info(made).st_mode & 07777, info(ref).st_mode & 07777);
+                    EXPECT_EQ(info(made).st_uid, info(ref).st_uid);
+                    EXPECT_EQ(access_acl(made), access_acl(ref));
+                    ::unlink(made.c_str());
+                    ::unlink(ref.c_str());
+                }
+            }
+        }
     }
 }
 
@@ -287,10 +437,7 @@ TEST_F(Replacing, InPlaceOnAFullDiskKeepsTheOldFile)
     ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
     if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount(at.c_str()); }
-    } unmount{mnt};
+    Unmount unmount{mnt};
     const std::string a = mnt + "/a", h = mnt + "/h";
     const std::string old(20000, 'o');
     put(a, old, 0666);
@@ -317,30 +464,14 @@ TEST_F(Replacing, InPlaceOnAFullDiskKeepsTheOldFile)
 TEST_F(Replacing, InPlaceReservationThatFailsLeavesTheOldLength)
 {
     NEED_ROOT();
-    const std::string img = path("disk.img"), mnt = path("ext4");
-    ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
-    const std::string make = "truncate -s 8M '" + img + "' && mkfs.ext4 -q -F '" + img +
-                             "' >/dev/null 2>&1 && mount -o loop '" + img + "' '" + mnt + "' 2>/dev/null";
-    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "cannot mount an ext4 image here";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount(at.c_str()); }
-    } unmount{mnt};
-    const std::string a = mnt + "/a", spare = mnt + "/spare", fill = mnt + "/fill";
+    const std::string mnt = path("ext4");
+    Unmount unmount;
+    if (!mount_image("ext4", mnt, unmount)) GTEST_SKIP() << "cannot mount an ext4 image here";
+    const std::string a = mnt + "/a";
     const std::string old(20000, 'o');
     put(a, old, 0666);
     // About 64k left free, far less than the new content needs.
-    put(spare, std::string(65536, 's'));
-    {
-        const int fd = ::open(fill.c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        const std::string block(65536, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
-    ASSERT_EQ(::unlink(spare.c_str()), 0);
-    ::sync();
+    fill_up(mnt);
 
     ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
     ::setenv("TMPDIR", dir_.c_str(), 1);
@@ -350,6 +481,123 @@ TEST_F(Replacing, InPlaceReservationThatFailsLeavesTheOldLength)
     EXPECT_EQ(st, 1);
     EXPECT_EQ(info(a).st_size, 20000);
     EXPECT_TRUE(get(a) == old) << "the old file was changed";
+}
+
+// On a file system with no reservation of its own (ext2, like NFSv3 and
+// many FUSE file systems), every in-place case still writes the file: a
+// second name as root, and nobody writing root's file in a directory it
+// may not write, readable or not. Where the disk cannot take the new
+// content, the old file keeps its bytes and its length: the room is taken
+// before an old byte is written over (for a file nobody may not read, the
+// room beyond its old end).
+TEST_F(Replacing, InPlaceWorksWithoutReservation)
+{
+    NEED_ROOT();
+    const std::string mnt = path("ext2");
+    Unmount unmount;
+    if (!mount_image("ext2", mnt, unmount)) GTEST_SKIP() << "cannot mount an ext2 image here";
+    ASSERT_EQ(::chmod(mnt.c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        bool by_nobody, linked;
+        mode_t mode;
+        int flags;
+    };
+    const Case cases[] = {
+        {"root, a second name", false, true, 0644, O_WRONLY},
+        {"root, a second name, read back", false, true, 0644, O_RDWR},
+        {"nobody, root's file", true, false, 0666, O_WRONLY},
+        {"nobody, root's file it may not read", true, false, 0662, O_WRONLY},
+    };
+    const std::string a = mnt + "/a", h = mnt + "/h";
+    const std::string old(20000, 'o'), grown(100000, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(a, old, c.mode);
+        if (c.linked) {
+            ASSERT_EQ(::link(a.c_str(), h.c_str()), 0);
+        }
+        const ino_t ino = info(a).st_ino;
+        const int st = in_child(
+            [&] {
+                ReplaceFile out;
+                return out.open(a, 0666, c.flags) && out.write(grown.data(), grown.size()) && out.commit() ? 0 : 1;
+            },
+            c.by_nobody);
+        if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(st, 0);
+        EXPECT_TRUE(get(a) == grown) << "the file was not written";
+        EXPECT_EQ(info(a).st_ino, ino);
+        EXPECT_EQ(info(a).st_mode & 07777, c.mode);
+        ::unlink(h.c_str());
+    }
+    EXPECT_EQ(names(mnt), (std::vector<std::string>{"a", "lost+found"}));
+
+    fill_up(mnt);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    for (mode_t mode : {(mode_t)0666, (mode_t)0662}) {
+        SCOPED_TRACE(mode);
+        put(a, old, mode);
+        const int st = as_nobody([&] { return replace(a, std::string(2000000, 'n')) ? 0 : 1; });
+        if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(st, 1);
+        EXPECT_EQ(info(a).st_size, 20000);
+        EXPECT_TRUE(get(a) == old) << "the old file was changed";
+    }
+    ::unsetenv("TMPDIR");
+}
+
+// A writer written in place whose name another writer renames a new file
+// over before the commit writes its content under the name, into the file
+// that the name leads to now, never into the old one that no name may lead
+// to: as root (the old file had a second name) and as nobody (root's file
+// in a directory nobody may not write).
+TEST_F(Replacing, InPlaceCommitFollowsAFileRenamedOverTheName)
+{
+    NEED_ROOT();
+    for (bool by_nobody : {false, true}) {
+        SCOPED_TRACE(by_nobody ? "nobody" : "root");
+        const std::string p = path("f"), h = path("h"), theirs = path("theirs");
+        put(p, "old", 0666);
+        if (!by_nobody) {
+            ASSERT_EQ(::link(p.c_str(), h.c_str()), 0);
+        }
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int st = in_child(
+                [&] {
+                    ReplaceFile out;
+                    const bool opened = out.open(p) && out.write("mine", 4);
+                    char c = 'r';
+                    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 3;
+                    return opened && out.commit() ? 0 : 1;
+                },
+                by_nobody);
+            ::_exit(st);
+        }
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        // The other writer: a whole new file renamed over the name.
+        put(theirs, "theirs", 0666);
+        ASSERT_EQ(::rename(theirs.c_str(), p.c_str()), 0);
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(get(p), "mine");
+        EXPECT_EQ(info(p).st_mode & 07777, 0666u);
+        EXPECT_EQ(names(dir_), by_nobody ? std::vector<std::string>{"f"} : (std::vector<std::string>{"f", "h"}));
+        ::unlink(p.c_str());
+        ::unlink(h.c_str());
+    }
 }
 
 // Two writers replacing the same file at once never leave a mix of their
