@@ -692,9 +692,8 @@ int cache_commit_file(int32_t handle)
     CacheFile* f = find_file(handle);
     if (!f) return CS_NOT_OPEN;
     if (!f->pending) return CS_OK;
-    struct stat old;
-    // Only a regular file is replaced; a device is written in place.
-    const bool had_old = ::stat(f->name.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // The records of a file it replaces go as the commit ends
+    // (cache_forget_records); this one, still pending then, stays.
     const int fd = f->pending->commit_keep_open();
     f->pending.reset();
     if (fd < 0) {
@@ -703,18 +702,15 @@ int cache_commit_file(int32_t handle)
         return CS_WRITE_FAILED;
     }
     f->id = fd;
-    // Records of the file just replaced go, unwritten: the old content is
-    // gone from every name it had (a file with several names was written
-    // over in place), so their changes are superseded by the new file, and
-    // their header and blocks no longer describe it. JOIN then opens the
-    // new file afresh.
-    if (had_old) {
-        std::vector<CacheFile*> stale;
-        for (auto& r : g_cache.files)
-            if (r.get() != f && holds_file(*r, old)) stale.push_back(r.get());
-        for (CacheFile* r : stale) forget_file(r);
-    }
     return CS_OK;
+}
+
+void cache_forget_records(const struct stat& file)
+{
+    std::vector<CacheFile*> stale;
+    for (auto& r : g_cache.files)
+        if (holds_file(*r, file)) stale.push_back(r.get());
+    for (CacheFile* r : stale) forget_file(r);
 }
 
 int cache_discard_file(int32_t& handle)

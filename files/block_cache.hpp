@@ -13,6 +13,8 @@
 
 #include "files/cache_format.hpp"
 
+struct stat;
+
 // Transfer modes.
 constexpr int CT_READ = 11;    // file to buffer
 constexpr int CT_WRITE = 12;   // buffer to file
@@ -30,9 +32,16 @@ int cache_open_file(int32_t& handle, std::string_view name, int mode);
 int cache_create_file(int32_t& handle, std::string_view name, int mode);
 // Puts a new file under its name now; it stays open. Every other record
 // of the file it replaces (found by the file, not by the name) is dropped
-// without writing anything back, so that none stands for the name any
-// more.
+// without writing anything back, as for any replacing writer
+// (joined_file_replaced).
 int cache_commit_file(int32_t handle);
+// Drops, without writing anything back, every record that holds this file
+// (a new file not yet under its name holds none). A writer that replaced
+// the file calls it: the old content is gone from every name it had (a
+// file with several names was written over in place), so changes not yet
+// written back are superseded by the new file, and the records' header and
+// blocks no longer describe it.
+void cache_forget_records(const struct stat& file);
 // Drops a file without writing anything back; a new file not yet
 // committed leaves the old one of its name as it was. handle := 0.
 int cache_discard_file(int32_t& handle);

@@ -323,10 +323,13 @@ int cmd_readc()
     return ST_OK;
 }
 
-// The joined file was just replaced by WRITEC (its record is gone, whatever
-// name it was joined by): the new file is joined in its place.
-void rejoin_replaced(const std::string& name)
+} // namespace
+
+// Whatever name the joined file was joined by, the new file is joined by
+// the name it was written under.
+void joined_file_replaced(const struct stat& old, const std::string& name)
 {
+    cache_forget_records(old);
     JoinedFile& j = g_joined;
     if (!j.c_joined || cache_file_record(j.c_joined)) return;
     int32_t h = 0;
@@ -340,6 +343,8 @@ void rejoin_replaced(const std::string& name)
     j.c_name = name;
     joined_load_params(h);
 }
+
+namespace {
 
 int cmd_writec()
 {
@@ -368,7 +373,6 @@ int cmd_writec()
         cache_discard_file(h);
         return interp_fail(kWriteError);
     }
-    rejoin_replaced(name);
     return ST_OK;
 }
 

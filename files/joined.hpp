@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 #include "data/spectral.hpp"
 
 struct JoinedFile {
@@ -20,6 +22,12 @@ struct JoinedFile {
     std::string c_header;            // value of the last GETHEADER / PUTHEADER
 };
 extern JoinedFile g_joined;
+
+// Every replacing writer calls this once it has put a new file under name
+// in place of the regular file old: the cache's records of old go unwritten
+// (cache_forget_records), and when the joined file was among them the new
+// file is joined in its place, or nothing is joined when it cannot be.
+void joined_file_replaced(const struct stat& old, const std::string& name);
 
 // Fills the header values from an open cache file; the cache status.
 int joined_load_params(int32_t handle);

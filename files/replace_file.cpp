@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "files/joined.hpp"
 #include "files/raw_io.hpp"
 
 namespace {
@@ -476,10 +477,12 @@ bool ReplaceFile::finish(bool keep_open, int& kept, int round)
         const int dest = dest_;
         dest_ = -1;
         ok_ = false;
-        if (copy != Copy::done) {
+        struct stat now;
+        if (copy != Copy::done || ::fstat(dest, &now) != 0) {
             ::close(dest);
             return false;
         }
+        joined_file_replaced(now, given_);
         if (keep_open) {
             kept = dest;
             return true;
@@ -492,6 +495,8 @@ bool ReplaceFile::finish(bool keep_open, int& kept, int round)
         done = ::close(fd_) == 0 && done;
         fd_ = -1;
     }
+    struct stat was;
+    const bool replacing = ::lstat(target_.c_str(), &was) == 0 && S_ISREG(was.st_mode);
     if (!done || std::rename(temp_.c_str(), target_.c_str()) != 0) {
         discard();
         return false;
@@ -502,6 +507,7 @@ bool ReplaceFile::finish(bool keep_open, int& kept, int round)
     ok_ = false;
     kept = fd_;
     fd_ = -1;
+    if (replacing) joined_file_replaced(was, given_);
     return true;
 }
 

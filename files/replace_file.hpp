@@ -24,7 +24,8 @@
 // was; SIGTERM and SIGHUP remove a named temporary before the program ends.
 // An existing target that is no regular file (a device, a pipe) is written
 // in place directly; one the user may not write, and a link that leads
-// nowhere or to itself, are refused.
+// nowhere or to itself, are refused. Once a regular file is replaced, the
+// block cache's records of it go (files/joined).
 #pragma once
 #include <cstddef>
 #include <fcntl.h>
