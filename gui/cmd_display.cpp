@@ -45,10 +45,9 @@ int switch_display(const DisplaySwitch& d)
     const int old = value;
     param_push_prompt(d.off_prompt);
     param_push_prompt(d.on_prompt);
-    // The read status is not looked at: a failed read leaves 0, which turns
-    // the display off.
+    // A value that cannot be read leaves the display as it was.
     int wanted = old;
-    param_get_int(wanted);
+    if (param_get_int(wanted) != ST_OK) return interp_fail(kReadError);
     if (wanted != 0 && wanted != 1) return interp_fail(kBadValue);
     int& slot = g_windows.window_ids[d.kind];
     if (old == 0 && wanted == 1) {

@@ -102,8 +102,7 @@ bool read_data_point(const char* x_prompt, DataPoint& p)
     if (param_get_coordinate(p.x, 2) != ST_OK) return false;
     if (g_spec.dim == 1) return read_real("Enter Y position (0-100%)", p.y_percent);
     param_push_prompt("Enter Y position (in spectral coord)");
-    param_get_coordinate(p.y_index, 1);   // its status is not tested
-    return true;
+    return param_get_coordinate(p.y_index, 1) == ST_OK;
 }
 
 void data_point_cm(const DataPoint& p, float& x, float& y)

@@ -178,7 +178,7 @@ bool read_show_point(const char* x_prompt, float& fx, float& fy)
     fx = window_fraction(xi, zoom ? z[0] : 1, zoom ? z[2] : g_spec.si2_2d);
     param_push_prompt("Enter Y position (in spectral coord)");
     int yi = 1;
-    param_get_coordinate(yi, 1);   // its status is not tested
+    if (param_get_coordinate(yi, 1) != ST_OK) return false;
     fy = window_fraction(yi, zoom ? z[1] : 1, zoom ? z[3] : g_spec.si1_2d);
     return true;
 }
@@ -215,7 +215,7 @@ int cmd_showtext()
     if (status != ST_OK) return status;
     param_push_prompt("Enter string");
     std::string text = g_file_names.name;
-    param_get_string(text);   // its status is not tested
+    if (param_get_string(text) != ST_OK) return interp_fail(kReadError);
     text = trim_right(text);
     float x = 0, y = 0;
     if (!read_show_point("Enter X position (in spectral coord)", x, y)) return interp_fail(kReadError);

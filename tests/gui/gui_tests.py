@@ -1609,6 +1609,28 @@ def test_show_marks(s):
         s.wait_output(want)
 
 
+
+def test_show_unreadable(s):
+    """A value SHOWLINE, SHOWTEXT or DISP2D cannot read fails the command
+    after the reader's message, the F1 position of 2D data and SHOWTEXT's
+    text too: nothing is drawn and the display stays on."""
+    for line in ("DIM 2", "CHSIZE 64 64", "DISP2D 1"):
+        s.send(line)
+    s.wait_window("2D Display")
+    for line, said in (("SHOWLINE 1 32 64 -3e38p", "***error with value"),
+                       ("SHOWTEXT abc 1 3x", "*** error in arithmetic format"),
+                       ("SHOWTEXT (1/0) 1 1", "*** expression error"),
+                       ("DISP2D x", "*** error in reading")):
+        s.send(line)
+        s.wait_output(said)
+        s.wait_output("***Error in reading.")
+        s.wait_output("*** Error in processing command : " + line.split()[0])
+    s.send("PRINT ($DISP2D ; 'after')")
+    s.wait_output(" 1 after")
+    rows = area_pixels(s, "2D Display")[3]
+    check(all(p == "000000" for row in rows for p in row), "a mark was drawn")
+
+
 TESTS = {
     "stdin_lines": (test_stdin_lines, {"ends": True}),
     "one_connection": (test_one_connection, {"proxy": {"connections": 1}}),
@@ -1628,6 +1650,7 @@ TESTS = {
     "rubber_band": (test_rubber_band, {}),
     "zoom_box": (test_zoom_box, {}),
     "show_marks": (test_show_marks, {}),
+    "show_unreadable": (test_show_unreadable, {}),
     "show_buffers": (test_show_buffers, {}),
     "showfit": (test_showfit, {}),
     "show_linefit": (test_show_linefit, {}),
