@@ -667,7 +667,12 @@ TEST_F(Replacing, EndSignalsLeaveNoTemporary)
             const pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
-                ::signal(sig, SIG_DFL);
+                // A signal ignored from outside (nohup) would stay ignored;
+                // the writer's own handler, armed by an earlier test of this
+                // process, is what is tried and stays.
+                struct sigaction now {};
+                ::sigaction(sig, nullptr, &now);
+                if (now.sa_handler == SIG_IGN) ::signal(sig, SIG_DFL);
                 ReplaceFile out;
                 const std::string part(1 << 16, 'n');
                 if (!out.open(p) || !out.write(part.data(), part.size())) ::_exit(1);
