@@ -18,6 +18,7 @@
 
 #include "files/joined.hpp"
 #include "files/raw_io.hpp"
+#include "lang/interrupt.hpp"
 
 namespace {
 
@@ -384,11 +385,14 @@ bool ReplaceFile::write(const void* bytes, size_t n)
 // full disk fails before an old byte is lost, then the bytes, then the end.
 ReplaceFile::Copy ReplaceFile::copy_in_place(int dest)
 {
-    HoldEndSignals hold;
+    // Another program may hold its lock for ever. No old byte is written
+    // while this waits and the new content has no name, so Control-C gives
+    // the write up and SIGTERM or SIGHUP end the program as anywhere else.
     int locked;
-    while ((locked = ::flock(dest, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(dest, LOCK_EX)) != 0 && errno == EINTR && !g_interrupt) {
     }
     if (locked != 0) return Copy::failed;
+    HoldEndSignals hold;
     // A writer that renamed its new file over the name since the old file
     // was opened here would otherwise see its file kept and these bytes go
     // to one that no name leads to any more.

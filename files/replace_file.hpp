@@ -13,12 +13,13 @@
 // temporary, then the room for it is reserved in the old file, so that a
 // full disk fails before an old byte is overwritten, and only then copied
 // over it, under a lock that keeps a second writer out and with SIGTERM
-// and SIGHUP held back. Where the file system has no reservation of its
-// own (ext2, NFSv3, many FUSE file systems) the room is taken by writing
-// into the file, and in a file the user may write but not read only the
-// part beyond its old end is taken so. An I/O error in that copy or a
-// crash can still leave the old file half written. A name that another
-// writer has meanwhile put a new file under is written again.
+// and SIGHUP held back; Control-C while it waits for that lock gives the
+// write up. Where the file system has no reservation of its own (ext2,
+// NFSv3, many FUSE file systems) the room is taken by writing into the
+// file, and in a file the user may write but not read only the part beyond
+// its old end is taken so. An I/O error in that copy or a crash can still
+// leave the old file half written. A name that another writer has
+// meanwhile put a new file under is written again.
 //
 // Any failure before that removes the temporary and leaves the target as it
 // was; SIGTERM and SIGHUP remove a named temporary before the program ends.

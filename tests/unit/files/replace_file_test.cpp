@@ -5,24 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <grp.h>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "files/replace_file.hpp"
+#include "lang/interrupt.hpp"
 
 namespace {
 
@@ -162,6 +168,25 @@ protected:
         ::close(fd);
         ASSERT_EQ(::unlink(spare.c_str()), 0);
         ::sync();
+    }
+    // True while process pid waits for a lock that another holds.
+    static bool waits_for_lock(pid_t pid)
+    {
+        std::ifstream locks("/proc/locks");
+        const std::string who = " " + std::to_string(pid) + " ";
+        std::string line;
+        while (std::getline(locks, line))
+            if (line.find("-> FLOCK") != std::string::npos && line.find(who) != std::string::npos) return true;
+        return false;
+    }
+    // Waits up to seconds for cond; whether it came true.
+    static bool within(int seconds, const std::function<bool()>& cond)
+    {
+        for (int i = 0; i < seconds * 100; ++i) {
+            if (cond()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return cond();
     }
     std::string dir_;
 };
@@ -686,6 +711,88 @@ TEST_F(Replacing, EndSignalsLeaveNoTemporary)
             EXPECT_EQ(get(p), existing ? "old" : "<none>");
             EXPECT_EQ(names(dir_), existing ? std::vector<std::string>{"big"} : std::vector<std::string>{});
         }
+    }
+}
+
+// Another program holding a lock on a file written in place (flock -s
+// file sleep 1000) keeps the writer waiting. Control-C gives the write up:
+// the old file stays under both names and nothing is left beside it. The
+// lock goes after a while in any case, so that a writer that does not give
+// up ends and fails the test.
+TEST_F(Replacing, ControlCGivesUpTheWaitForALock)
+{
+    const std::string p = path("held"), q = path("held2");
+    put(p, "old");
+    ASSERT_EQ(::link(p.c_str(), q.c_str()), 0);
+    const int holder = ::open(p.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    struct sigaction before {};
+    ::sigaction(SIGINT, nullptr, &before);
+    sys_arm_interrupt();
+
+    ReplaceFile out;
+    ASSERT_TRUE(out.open(p));
+    ASSERT_TRUE(out.write("new", 3));
+    const pthread_t writer = ::pthread_self();
+    std::atomic<bool> ended{false};
+    std::thread user([&] {
+        EXPECT_TRUE(within(10, [] { return waits_for_lock(::getpid()); }));
+        ::pthread_kill(writer, SIGINT);
+        within(5, [&] { return ended.load(); });
+        ::flock(holder, LOCK_UN);
+    });
+    const bool committed = out.commit();
+    ended = true;
+    user.join();
+    const bool interrupted = g_interrupt != 0;
+    g_interrupt = 0;
+    ::sigaction(SIGINT, &before, nullptr);
+    ::close(holder);
+
+    EXPECT_TRUE(interrupted);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(get(p), "old");
+    EXPECT_EQ(get(q), "old");
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"held", "held2"}));
+    // With the lock free, the next write goes through.
+    EXPECT_TRUE(replace(q, "new"));
+    EXPECT_EQ(get(p), "new");
+}
+
+// SIGTERM and SIGHUP end a writer that waits for such a lock at once, the
+// old file as it was (they are held back only while old bytes are written
+// over).
+TEST_F(Replacing, EndSignalsEndTheWaitForALock)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string p = path("held"), q = path("held2");
+        ::unlink(q.c_str());
+        put(p, "old");
+        ASSERT_EQ(::link(p.c_str(), q.c_str()), 0);
+        const int holder = ::open(p.c_str(), O_RDONLY);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(holder);
+            ::signal(sig, SIG_DFL);
+            ::_exit(replace(p, "new") ? 0 : 1);
+        }
+        EXPECT_TRUE(within(10, [&] { return waits_for_lock(pid); }));
+        ::kill(pid, sig);
+        int status = 0;
+        const bool ended = within(5, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+        ::close(holder);
+        if (!ended) {
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(get(p), "old");
+        EXPECT_EQ(names(dir_), (std::vector<std::string>{"held", "held2"}));
     }
 }
 
