@@ -39,7 +39,8 @@ void gate_bell()
 {
     if (g_session.display) XBell(g_session.display, 100);
 }
-void gate_quit() { sys_exit(0); }
+// A piped run that saw a failure says so, display or not.
+void gate_quit() { sys_exit(sys_run_status()); }
 
 // Every complete line read so far is one command, typed at the terminal:
 // dialog mode is off while it runs.

@@ -305,17 +305,20 @@ def test_long_line(s):
 
 
 TESTS = {
-    "phase_interrupt": (test_phase_interrupt, {}),
+    # "status": 1: a command of the run fails on purpose (PH and DIALOGBOX
+    # interrupted or cancelled, forms past the screen's places, the line
+    # too long), so the piped run ends with 1.
+    "phase_interrupt": (test_phase_interrupt, {"status": 1}),
     "phase_lost": (test_phase_lost, {"proxy": {"cut_at": None}, "status": 1}),
     "exit_lost": (test_exit_lost, {"ends": True, "proxy": {"cut_at": None}}),
     "idle_interrupt": (test_idle_interrupt, {}),
     "idle_interrupt_zoom_box": (test_idle_interrupt_zoom_box, {}),
-    "dialog_cancel_restores": (test_dialog_cancel_restores, {}),
+    "dialog_cancel_restores": (test_dialog_cancel_restores, {"status": 1}),
     "dialog_lost": (test_dialog_lost, {"proxy": {"cut_at": None}, "status": 1}),
     "zoom_narrow": (test_zoom_narrow, {}),
-    "form_places": (test_form_places, {}),
+    "form_places": (test_form_places, {"status": 1}),
     "box_places": (test_box_places, {}),
-    "long_line": (test_long_line, {}),
+    "long_line": (test_long_line, {"status": 1}),
 }
 
 if __name__ == "__main__":

@@ -254,8 +254,9 @@ def test_form_file(s):
 TESTS = {
     "form_commands": (test_form_commands, {}),
     "dialog_modal": (test_dialog_modal, {}),
-    "dialog_cancel": (test_dialog_cancel, {}),
-    "dialog_close": (test_dialog_close, {}),
+    # A cancelled dialog fails its macro, and the piped run ends with 1.
+    "dialog_cancel": (test_dialog_cancel, {"status": 1}),
+    "dialog_close": (test_dialog_close, {"status": 1}),
     "form_busy": (test_form_busy, {}),
     "form_small_screen": (test_form_small_screen, {"screens": ("640x480x24",)}),
     "form_file": (test_form_file, {}),

@@ -609,6 +609,24 @@ def test_error_box(s):
     check(" dropped" not in out, "a line typed while the box waited ran:\n" + out)
 
 
+def test_failed_run(s, how):
+    """With a display as without one, a piped run in which a command
+    failed ends with status 1 at EXIT: a line typed at the terminal, or a
+    button's command whose error is shown in a box."""
+    if how == "typed":
+        s.send("NOSUCHCOMMAND")
+        s.wait_output("*** Error in processing command : NOSUCHCOMMAND")
+        return
+    s.send("BUTTONBOX Err Bad 'freeze 9' *")
+    bar = s.wait_window("orvu")
+    s.click(s.leaves(bar)[0])
+    box = s.wait_window("Err")
+    s.click(s.leaves(box)[0])
+    click_ok(s, s.wait_window("Error"))
+    s.wait_gone("Error")
+    s.wait_output("*** Error in processing command : FREEZE")
+
+
 def test_input_dialog(s):
     """A parameter missing from a button's command is asked for in a dialog."""
     s.send("BUTTONBOX Ask Say print *")
@@ -1642,16 +1660,23 @@ TESTS = {
     "lost_drawing": lost_case("drawing"),
     "lost_waiting": lost_case("waiting"),
     "boxes": (test_boxes, {}),
-    "error_box": (test_error_box, {}),
+    # From here on "status": 1 marks a run in which a command fails on
+    # purpose: piped, it ends with 1 at EXIT (FREEZE 3, FREEZE 4, MONOPOINT
+    # interrupted, SHOWLINE and SHOWC without their display, SHOW AMOEBA,
+    # values SHOWLINE cannot read).
+    "error_box": (test_error_box, {"status": 1}),
     "input_dialog": (test_input_dialog, {}),
+    # The run's status at EXIT is checked by main().
+    "failed_typed": (lambda s: test_failed_run(s, "typed"), {"status": 1}),
+    "failed_button": (lambda s: test_failed_run(s, "button"), {"status": 1}),
     "progress": (test_progress, {}),
-    "windows": (test_windows, {"program": "tests/display_driver"}),
-    "monopoint": (test_monopoint, {"program": "tests/display_driver"}),
+    "windows": (test_windows, {"program": "tests/display_driver", "status": 1}),
+    "monopoint": (test_monopoint, {"program": "tests/display_driver", "status": 1}),
     "rubber_band": (test_rubber_band, {}),
     "zoom_box": (test_zoom_box, {}),
-    "show_marks": (test_show_marks, {}),
-    "show_unreadable": (test_show_unreadable, {}),
-    "show_buffers": (test_show_buffers, {}),
+    "show_marks": (test_show_marks, {"status": 1}),
+    "show_unreadable": (test_show_unreadable, {"status": 1}),
+    "show_buffers": (test_show_buffers, {"status": 1}),
     "showfit": (test_showfit, {}),
     "show_linefit": (test_show_linefit, {}),
     "line_tops": (test_line_tops, {}),
@@ -1665,7 +1690,7 @@ TESTS = {
 
 
     "contour_2d": (test_contour_2d, {}),
-    "showc": (test_showc, {}),
+    "showc": (test_showc, {"status": 1}),
     "showpeaks": (test_showpeaks, {}),
     "showpeaks_3d": (test_showpeaks_3d, {}),
     "image_private_colormap": (test_image_private_colormap, {"program": "tests/display_driver",

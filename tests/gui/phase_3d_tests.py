@@ -327,10 +327,12 @@ def test_box_3d(s):
 
 
 TESTS = {
-    "phase_box": (test_phase_box, {}),
-    "phase_box_fid": (test_phase_box_fid, {"program": "orvu-16M"}),
+    # "status": 1 marks a run with a PH or CHECK3D refused on purpose: a
+    # piped run that saw a failure ends with status 1.
+    "phase_box": (test_phase_box, {"status": 1}),
+    "phase_box_fid": (test_phase_box_fid, {"program": "orvu-16M", "status": 1}),
     "phase_box_fid_line_tops": (test_phase_box_fid_line_tops, {"program": "orvu-16M"}),
-    "box_3d": (test_box_3d, {}),
+    "box_3d": (test_box_3d, {"status": 1}),
 }
 
 if __name__ == "__main__":

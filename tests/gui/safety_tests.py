@@ -421,13 +421,16 @@ def test_reopen_form(s):
 
 
 TESTS = {
-    "box_closed_while_waiting": (test_box_closed_while_waiting, {}),
-    "box_3d_closed_while_waiting": (test_box_3d_closed_while_waiting, {}),
+    # "status": 1: a command of the run fails on purpose (a cancelled
+    # parameter, Refresh in 1D, REF3D after its window went, the unwound
+    # macro, CHECK3D, STPL), so the piped run ends with 1.
+    "box_closed_while_waiting": (test_box_closed_while_waiting, {"status": 1}),
+    "box_3d_closed_while_waiting": (test_box_3d_closed_while_waiting, {"status": 1}),
     "resize_too_large": (test_resize_too_large, {}),
-    "window_destroyed": (test_window_destroyed, {}),
-    "window_destroyed_while_drawing": (test_window_destroyed_while_drawing, {}),
-    "box_destroyed": (test_box_destroyed, {}),
-    "window_too_large": (test_window_too_large, {"server_memory": 1 << 30}),
+    "window_destroyed": (test_window_destroyed, {"status": 1}),
+    "window_destroyed_while_drawing": (test_window_destroyed_while_drawing, {"status": 1}),
+    "box_destroyed": (test_box_destroyed, {"status": 1}),
+    "window_too_large": (test_window_too_large, {"server_memory": 1 << 30, "status": 1}),
     "reopen_zoom": (test_reopen_zoom, {}),
     "reopen_3d": (test_reopen_3d, {}),
     "reopen_phase": (test_reopen_phase, {}),
