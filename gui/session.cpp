@@ -43,15 +43,21 @@ void gate_bell()
 void gate_quit() { sys_exit(sys_run_status()); }
 
 // Every complete line read so far is one command, typed at the terminal:
-// dialog mode is off while it runs.
+// dialog mode is off while it runs. A line that a wait drops changes
+// nothing, so the command the wait belongs to goes on as it began.
 void run_typed_lines(bool partial)
 {
     std::string line;
     while (input_take_stdin_line(line, partial)) {
+        if (g_gate.busy) {
+            gui_run_command(line);
+            continue;
+        }
+        const int mode = g_gui.dialog_mode;
         g_journal.printed = 1;
         g_gui.dialog_mode = 0;
         gui_run_command(line);
-        g_gui.dialog_mode = 1;
+        g_gui.dialog_mode = mode;
     }
 }
 

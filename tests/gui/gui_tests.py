@@ -627,6 +627,41 @@ def test_failed_run(s, how):
     s.wait_output("*** Error in processing command : FREEZE")
 
 
+# A macro whose Alert waits while a line is typed: its lines after the
+# Alert, and what the terminal then shows of them.
+DROPPED_LINE_MACROS = {
+    "prompt": (["ALERT first", "MULT", "PRINT went_on"], " multiply data-set by a scalar"),
+    "error": (["ALERT first", "FREEZE 9", "PRINT never"], " ***Error in reading."),
+}
+
+
+def test_dropped_line(s, what):
+    """A line typed while the Alert of a macro run from the terminal waits
+    is dropped and changes nothing: after ok the macro's next prompt is
+    asked at the terminal, or its error printed there, not in a dialog, and
+    lines typed afterwards run."""
+    lines, shown = DROPPED_LINE_MACROS[what]
+    with open(os.path.join(s.home, "m.g"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    s.send("@m.g")
+    alert = s.wait_window("Alert")
+    s.send("PRINT dropped")
+    s.wait_read()
+    click_ok(s, alert)
+    s.wait_gone("Alert")
+    s.wait_output(shown)
+    check(not s.find("Orvu") and not s.find("Error"), "a dialog opened after the Alert")
+    if what == "prompt":
+        s.send("2")
+        s.wait_output(" went_on")
+    else:
+        s.wait_output("*** Error in processing command : FREEZE")
+    s.send("PRINT typed")
+    s.wait_output(" typed")
+    out = s.output()
+    check(" dropped" not in out and " never" not in out, "a line ran that should not have:\n" + out)
+
+
 def test_input_dialog(s):
     """A parameter missing from a button's command is asked for in a dialog."""
     s.send("BUTTONBOX Ask Say print *")
@@ -1669,6 +1704,8 @@ TESTS = {
     # The run's status at EXIT is checked by main().
     "failed_typed": (lambda s: test_failed_run(s, "typed"), {"status": 1}),
     "failed_button": (lambda s: test_failed_run(s, "button"), {"status": 1}),
+    "dropped_line_prompt": (lambda s: test_dropped_line(s, "prompt"), {}),
+    "dropped_line_error": (lambda s: test_dropped_line(s, "error"), {"status": 1}),
     "progress": (test_progress, {}),
     "windows": (test_windows, {"program": "tests/display_driver", "status": 1}),
     "monopoint": (test_monopoint, {"program": "tests/display_driver", "status": 1}),
