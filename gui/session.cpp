@@ -116,9 +116,13 @@ int on_x_error(Display*, XErrorEvent*) { abandon_toolkit_start(); }
 constexpr size_t kErrorNotesMax = 64;
 std::vector<XErrorNote> g_error_notes;
 std::vector<Window> g_dead_windows;
+bool window_is_dead(XID id)
+{
+    return std::find(g_dead_windows.begin(), g_dead_windows.end(), id) != g_dead_windows.end();
+}
 int on_x_error_running(Display*, XErrorEvent* e)
 {
-    if (std::find(g_dead_windows.begin(), g_dead_windows.end(), e->resourceid) != g_dead_windows.end()) return 0;
+    if (window_is_dead(e->resourceid)) return 0;
     // The newest errors are the ones still to be looked at.
     if (g_error_notes.size() >= kErrorNotesMax) g_error_notes.erase(g_error_notes.begin());
     g_error_notes.push_back({e->serial, e->resourceid, e->error_code});
@@ -394,6 +398,10 @@ bool gui_errors_since(unsigned long mark, std::vector<XErrorNote>* errors, bool 
     bool any = false;
     std::vector<XErrorNote> kept;
     for (const XErrorNote& n : g_error_notes) {
+        // An error that came in before the news that another client had
+        // destroyed its window: the window is closed by now, and the error
+        // goes as the later ones on it do.
+        if (window_is_dead(n.resource)) continue;
         if (n.serial < mark) {
             if (!drop_older) kept.push_back(n);
             continue;

@@ -270,6 +270,37 @@ def test_box_destroyed(s):
     check("X error: " not in out and " never" not in out, "an X error was reported, or the macro went on:\n" + out)
 
 
+# How often the Alert is destroyed before it is mapped: the errors of its
+# making then arrive ahead of the news of its destruction, in most tries
+# but not in all.
+ALERT_TRIES = 8
+
+
+def test_alert_destroyed(s):
+    """An Alert whose window another client destroys ends as if answered,
+    without an X error, and the macro that showed it goes on: whether the
+    window goes once it is on the screen or the moment it is made, before
+    the program has even mapped it."""
+    with open(os.path.join(s.home, "alert.g"), "w") as f:
+        f.write("ALERT hello\nPRINT went_on\n")
+    for when in ["shown"] + ["made"] * ALERT_TRIES:
+        s.mark = len(s.output())
+        if when == "made":
+            killer = subprocess.Popen([os.path.join(s.bindir, "tests", "xprobe"), "destroy-new"], env=s.env,
+                                      stdout=subprocess.PIPE, text=True)
+            check(killer.stdout.readline().strip() == "ready", "xprobe destroy-new did not start")
+        s.send("@alert.g")
+        if when == "made":
+            killer.wait(timeout=g.WAIT)
+        else:
+            xdo_window(s, "windowclose", s.wait_window("Alert"))
+        s.wait_output("Orvu>")
+        out = s.since_mark()
+        check(" went_on" in out and "X error" not in out,
+              "an Alert destroyed once %s failed:\n%s" % (when, out))
+        s.wait_gone("Alert")
+
+
 def test_window_too_large(s):
     """A stacked plot of 1000 x 1000 cm asks for a 32767 x 32767 window,
     whose picture a server with 1 GB cannot hold: STPL fails with "Unable
@@ -430,6 +461,7 @@ TESTS = {
     "window_destroyed": (test_window_destroyed, {"status": 1}),
     "window_destroyed_while_drawing": (test_window_destroyed_while_drawing, {"status": 1}),
     "box_destroyed": (test_box_destroyed, {"status": 1}),
+    "alert_destroyed": (test_alert_destroyed, {}),
     "window_too_large": (test_window_too_large, {"server_memory": 1 << 30, "status": 1}),
     "reopen_zoom": (test_reopen_zoom, {}),
     "reopen_3d": (test_reopen_3d, {}),

@@ -11,6 +11,11 @@
 //   xprobe root                   id of the root window
 //   xprobe fill                   takes every free cell of the default
 //                                 colormap, says "full", holds them until killed
+//   xprobe destroy-new            says "ready", then destroys the next
+//                                 top-level window made (not an override-
+//                                 redirect one) the moment it is created,
+//                                 before its maker has mapped it, and
+//                                 prints its id
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -89,6 +94,20 @@ int main(int argc, char** argv)
         std::printf("full\n");
         std::fflush(stdout);
         for (;;) pause();
+    } else if (cmd == "destroy-new") {
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        XSync(d, False);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type != CreateNotify || e.xcreatewindow.override_redirect) continue;
+            XDestroyWindow(d, e.xcreatewindow.window);
+            XSync(d, False);
+            std::printf("%lu\n", e.xcreatewindow.window);
+            break;
+        }
     } else if (cmd == "find" && argc == 3) {
         find(DefaultRootWindow(d), argv[2]);
     } else if (cmd == "geom" && argc == 3) {
