@@ -18,10 +18,16 @@
 
 namespace {
 
+// Each button owns its command text for the rest of the run.
+struct ButtonCommand {
+    std::string text;
+    bool cut;
+};
+
 void on_command_button(Widget, XtPointer data, XtPointer)
 {
-    // Each button owns its command text for the rest of the run.
-    gui_run_command(*(const std::string*)data);
+    const auto* command = (const ButtonCommand*)data;
+    gui_run_command(command->text, command->cut);
 }
 
 void on_title_button(Widget, XtPointer data, XtPointer)
@@ -85,11 +91,11 @@ Widget gui_create_button_box(const std::string& title)
     return box;
 }
 
-int gui_add_command_button(Widget box, const std::string& label, const std::string& command)
+int gui_add_command_button(Widget box, const std::string& label, const std::string& command, bool cut)
 {
     if (label.empty()) return 1;
     Widget b = XtVaCreateManagedWidget(label.c_str(), xmPushButtonWidgetClass, box, nullptr);
-    auto* text = new std::string(command.substr(0, std::min<size_t>(command.size(), GATE_TEXT_MAX)));
+    auto* text = new ButtonCommand{command, cut};
     XtAddCallback(b, XmNactivateCallback, on_command_button, (XtPointer)text);
     return 0;
 }

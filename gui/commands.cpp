@@ -47,7 +47,10 @@ int cmd_buttonbox()
         }
         std::string command = "cmd";
         if (read_text("Enter command", command) != ST_OK) return interp_fail("Error in reading.");
-        if (gui_add_command_button(box, label, trim_right(command)) != 0) return interp_fail(kWidgetError);
+        // An expression that built more than a line holds is refused when
+        // pressed, as such a line typed would be.
+        const bool cut = param_value_was_cut();
+        if (gui_add_command_button(box, label, trim_right(command), cut) != 0) return interp_fail(kWidgetError);
     }
 }
 

@@ -16,7 +16,7 @@ ZoomState g_zoom;
 GuiGate g_gate;
 BoxLists g_boxes;
 
-void gui_run_command(std::string_view text)
+void gui_run_command(std::string_view text, bool cut)
 {
     if (g_gate.busy) {
         if (g_gate.hooks.bell) g_gate.hooks.bell();
@@ -25,7 +25,7 @@ void gui_run_command(std::string_view text)
     std::string line(text.substr(0, std::min<size_t>(text.size(), GATE_TEXT_MAX)));
     // Refused, never run cut: as at the terminal the run notes the failure
     // and an empty line runs in its place. Blanks past the end do not count.
-    if (gate_text_too_long(text)) {
+    if (cut || gate_text_too_long(text)) {
         msg_error(INPUT_LINE_TOO_LONG);
         sys_note_failure();
         line.clear();

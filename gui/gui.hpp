@@ -36,8 +36,9 @@ int gui_open_session();
 bool gui_watch_connection(void (*run)());
 // The gate: hands one command text to the interpreter, or rings the bell
 // while a local event loop waits. A text longer than 256 characters is
-// refused as at the terminal; a Control-C from before the command is dropped.
-void gui_run_command(std::string_view text);
+// refused as at the terminal, and so is one that was cut to fit (cut true);
+// a Control-C from before the command is dropped.
+void gui_run_command(std::string_view text, bool cut = false);
 // Before a button's own action (Zoom Box, 3D Box) as before a gate command:
 // a Control-C pending from the idle prompt is dropped.
 void gui_drop_idle_interrupt();

@@ -115,8 +115,9 @@ void box_form_forget_all();
 // Button boxes (boxes.cpp). The row-column that holds the buttons, or null
 // when no more boxes can be made.
 Widget gui_create_button_box(const std::string& title);
-// status 1 when the label is empty.
-int gui_add_command_button(Widget box, const std::string& label, const std::string& command);
+// status 1 when the label is empty. cut: the command was made longer than
+// the gate takes, and the button is refused when pressed.
+int gui_add_command_button(Widget box, const std::string& label, const std::string& command, bool cut);
 void gui_add_box_separator(Widget box);
 void gui_realize_title_bar();
 void gui_close_all_boxes();

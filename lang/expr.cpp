@@ -75,9 +75,14 @@ const Function kFunctions[] = {
     {"HEADX(", 2}, {"TAILX(", 2}, {"EXIST(", 1}, {"DBM(", 1}, {"ITOS(", 3}, {"STOI(", 3},
 };
 
+bool g_text_cut = false;   // the evaluation lost more than blanks to the limit
+
 std::string cut(std::string s)
 {
-    if (s.size() > VALUE_LEN) s.resize(VALUE_LEN);
+    if (s.size() <= VALUE_LEN) return s;
+    const char blanks[] = {' ', PROTECTED_BLANK, '\0'};
+    if (s.find_first_not_of(blanks, VALUE_LEN) != std::string::npos) g_text_cut = true;
+    s.resize(VALUE_LEN);
     return s;
 }
 
@@ -655,6 +660,7 @@ std::string expr_tidy_number(std::string_view text)
 }
 
 bool expr_nesting_failed() { return g_too_deep; }
+bool expr_text_was_cut() { return g_text_cut; }
 
 int expr_evaluate(std::string_view expr, std::string& value)
 {
@@ -663,6 +669,7 @@ int expr_evaluate(std::string_view expr, std::string& value)
         g_too_deep = true;
         return ST_ERROR;
     }
+    if (g_nesting == 0) g_text_cut = false;
     ++g_nesting;
     std::string result;
     int st;

@@ -318,8 +318,15 @@ int input_next_word(std::string_view line_in, std::string& word, size_t& end, in
     return ST_OK;
 }
 
+namespace {
+bool g_value_cut = false;
+}
+
+bool param_value_was_cut() { return g_value_cut; }
+
 int param_get_string(std::string& value)
 {
+    g_value_cut = false;
     int status = ST_OK;
     int climbed = 0;
     bool from_file = false;
@@ -396,6 +403,7 @@ int param_get_string(std::string& value)
     const bool stays = word == "%%";
     if (!g_input.line.empty() && g_input.line[0] == '(') {
         if (expr_evaluate(word, value) != ST_OK) return fail();
+        g_value_cut = expr_text_was_cut();
     } else if (!(word.rfind("%%", 0) == 0 || word == "%")) {
         value.swap(word);
     }
@@ -404,6 +412,8 @@ int param_get_string(std::string& value)
     undo_climb(climbed, saved);
     climbed = 0;
     if (from_file) {
+        // The value is the file's line, not the name's expression.
+        g_value_cut = false;
         std::string fname = trim_right(value);
         int ch = channel_find(fname, CH_OPEN_FIRST, CH_OPEN_LAST);
         if (ch == 0) {

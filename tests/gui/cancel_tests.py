@@ -304,6 +304,29 @@ def test_long_line(s):
     s.wait_output(" " + "y" * 250)
 
 
+def test_long_button_line(s):
+    """A button's command that an expression built past 256 characters is
+    refused when pressed, in the box that shows a button's errors, as the
+    line typed would be, not run cut; one of exactly 256 runs whole."""
+    s.send("SET v = 1")
+    s.send("SET x = " + "x" * 248)
+    # Cut at 256 characters, the first would set v to 2.
+    s.send("BUTTONBOX Long Cut ('SET v = 2 ; ' // $x) Whole ('PRINT ' // $x // 'zz') *")
+    s.send("PRINT built")
+    s.wait_output(" built")
+    s.click(s.leaves(s.wait_window("orvu"))[0])
+    box = s.wait_window("Long")
+    cut, whole = s.leaves(box)
+    s.click(cut)
+    g.click_ok(s, s.wait_window("Error"))
+    s.wait_gone("Error")
+    s.send("PRINT $v")
+    s.wait_output(" 1\n")
+    s.mark = len(s.output())
+    s.click(whole)
+    s.wait_output(" " + "x" * 248 + "zz")
+
+
 TESTS = {
     # "status": 1: a command of the run fails on purpose (PH and DIALOGBOX
     # interrupted or cancelled, forms past the screen's places, the line
@@ -319,6 +342,7 @@ TESTS = {
     "form_places": (test_form_places, {"status": 1}),
     "box_places": (test_box_places, {}),
     "long_line": (test_long_line, {"status": 1}),
+    "long_button_line": (test_long_button_line, {"status": 1}),
 }
 
 if __name__ == "__main__":

@@ -226,6 +226,29 @@ TEST_F(Expr, Texts)
     run(cases);
 }
 
+TEST_F(Expr, TextsCutAtTheLimitAreTold)
+{
+    // Whether the evaluation lost more than blanks to the 256 characters.
+    const struct {
+        const char* expr;
+        bool cut;
+    } cases[] = {
+        {"'abc' // 'def'", false},
+        {"'x' // SP(256)", false},                  // 257 characters, a blank lost
+        {"SP(200) // SP(200)", false},
+        {"SP(200) // SP(200) // 'y'", true},       // the y lost
+        {"SP(250) // 'ab' // 'cd' // 'ef'", false},   // exactly 256
+        {"SP(250) // 'ab' // 'cd' // 'efg'", true},
+        {"LEN(SP(250) // 'abcdefg')", true},       // cut on the way, whatever the result
+        {"'abc'", false},                          // each evaluation starts afresh
+    };
+    for (const auto& c : cases) {
+        std::string value;
+        capture_stdout([&] { EXPECT_EQ(expr_evaluate(c.expr, value), ST_OK) << c.expr; });
+        EXPECT_EQ(expr_text_was_cut(), c.cut) << c.expr;
+    }
+}
+
 TEST_F(Expr, WordsOfVariables)
 {
     var_set("$L", 20, "first second third");
