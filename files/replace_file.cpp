@@ -155,8 +155,11 @@ int reserve_room(int fd, off_t was, off_t len, bool readable)
     if (e != EOPNOTSUPP) return e;
     // No reservation here, and the old bytes cannot be read: a byte written
     // into every block past the old end takes the room the file grows by.
+    // A network file system reports its transfer size as the block size
+    // (NFS: up to 1 MB), far more than its server allocates for one byte,
+    // so the step is never more than 4096, as the C library's is.
     struct statfs fs;
-    const off_t block = ::fstatfs(fd, &fs) == 0 && fs.f_bsize > 0 ? (off_t)fs.f_bsize : 4096;
+    const off_t block = ::fstatfs(fd, &fs) == 0 && fs.f_bsize > 0 && fs.f_bsize < 4096 ? (off_t)fs.f_bsize : 4096;
     for (off_t off = was; off < len;) {
         const off_t end = std::min(len, (off / block + 1) * block);
         if (!pwrite_full(fd, "", 1, end - 1)) return errno ? errno : ENOSPC;

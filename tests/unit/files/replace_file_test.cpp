@@ -21,6 +21,8 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -29,6 +31,18 @@
 
 #include "files/replace_file.hpp"
 #include "lang/interrupt.hpp"
+
+// The block size the writer is told, where a test sets one: a network file
+// system reports its transfer size (NFS: up to 1 MB), far larger than the
+// blocks its server allocates. 0 reports the truth.
+static std::atomic<long> g_reported_block{0};
+
+extern "C" int fstatfs(int fd, struct statfs* fs) noexcept
+{
+    const int r = (int)::syscall(SYS_fstatfs, fd, fs);
+    if (r == 0 && g_reported_block.load() > 0) fs->f_bsize = g_reported_block.load();
+    return r;
+}
 
 namespace {
 
@@ -136,8 +150,9 @@ protected:
         got.resize(n > 0 ? (size_t)n : 0);
         return got;
     }
-    // A file system of the type given in an 8 MB image, mounted at mnt
-    // (made here) until the returned guard goes; false when it cannot be.
+    // A file system of the type given in an 8 MB image (made with the mkfs
+    // options given), mounted at mnt (made here) until the returned guard
+    // goes; false when it cannot be.
     struct Unmount {
         std::string at;
         ~Unmount()
@@ -145,11 +160,12 @@ protected:
             if (!at.empty()) ::umount(at.c_str());
         }
     };
-    bool mount_image(const std::string& type, const std::string& mnt, Unmount& guard) const
+    bool mount_image(const std::string& type, const std::string& mnt, Unmount& guard,
+                     const std::string& options = "") const
     {
         const std::string img = path(type + ".img");
         if (::mkdir(mnt.c_str(), 0755) != 0) return false;
-        const std::string make = "truncate -s 8M '" + img + "' && mkfs." + type + " -q -F '" + img +
+        const std::string make = "truncate -s 8M '" + img + "' && mkfs." + type + " -q -F " + options + " '" + img +
                                  "' >/dev/null 2>&1 && mount -o loop '" + img + "' '" + mnt + "' 2>/dev/null";
         if (std::system(make.c_str()) != 0) return false;
         guard.at = mnt;
@@ -520,7 +536,8 @@ TEST_F(Replacing, InPlaceWorksWithoutReservation)
     NEED_ROOT();
     const std::string mnt = path("ext2");
     Unmount unmount;
-    if (!mount_image("ext2", mnt, unmount)) GTEST_SKIP() << "cannot mount an ext2 image here";
+    // No blocks kept for root, so that nobody meets the full disk too.
+    if (!mount_image("ext2", mnt, unmount, "-m 0")) GTEST_SKIP() << "cannot mount an ext2 image here";
     ASSERT_EQ(::chmod(mnt.c_str(), 0755), 0);
     struct Case {
         const char* what;
@@ -571,6 +588,35 @@ TEST_F(Replacing, InPlaceWorksWithoutReservation)
         EXPECT_TRUE(get(a) == old) << "the old file was changed";
     }
     ::unsetenv("TMPDIR");
+}
+
+// Where that file system reports a block size far larger than the blocks
+// it allocates (NFS reports its transfer size), the room beyond the old end
+// of a file nobody may write but not read is still taken block by block:
+// the full disk fails before an old byte is written over, and the file
+// keeps its length.
+TEST_F(Replacing, InPlaceWithoutReservationTakesEveryBlock)
+{
+    NEED_ROOT();
+    const std::string mnt = path("ext2");
+    Unmount unmount;
+    // No blocks kept for root: the free room is nobody's too.
+    if (!mount_image("ext2", mnt, unmount, "-m 0")) GTEST_SKIP() << "cannot mount an ext2 image here";
+    ASSERT_EQ(::chmod(mnt.c_str(), 0755), 0);
+    const std::string a = mnt + "/a";
+    const std::string old(20000, 'o');
+    put(a, old, 0662);
+    fill_up(mnt);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    g_reported_block = 1 << 20;
+    const int st = as_nobody([&] { return replace(a, std::string(2000000, 'n')) ? 0 : 1; });
+    g_reported_block = 0;
+    ::unsetenv("TMPDIR");
+    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(info(a).st_size, 20000);
+    EXPECT_TRUE(get(a) == old) << "the old file was written over";
 }
 
 // A writer written in place whose name another writer renames a new file
