@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +109,11 @@ int header_get_float(std::string_view header, float& value, std::string_view key
 {
     std::string s;
     int st = header_find_value(header, s, key);
-    if (st == CS_OK) value = std::strtof(s.c_str(), nullptr);
+    if (st != CS_OK) return st;
+    // A value that is not finite reads as no value: the caller keeps its own.
+    const float v = std::strtof(s.c_str(), nullptr);
+    if (!std::isfinite(v)) return CS_BAD_VALUE;
+    value = v;
     return st;
 }
 
@@ -116,7 +121,10 @@ int header_get_double(std::string_view header, double& value, std::string_view k
 {
     std::string s;
     int st = header_find_value(header, s, key);
-    if (st == CS_OK) value = std::strtod(s.c_str(), nullptr);
+    if (st != CS_OK) return st;
+    const double v = std::strtod(s.c_str(), nullptr);
+    if (!std::isfinite(v)) return CS_BAD_VALUE;
+    value = v;
     return st;
 }
 

@@ -184,7 +184,7 @@ int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64
         int64_t j = 0;
         for (;;) {
             double v = 0;
-            if (fmt_read_number(item, v) != 0) {
+            if (fmt_read_float(item, v) != 0) {
                 status = ST_ERROR;
                 break;
             }

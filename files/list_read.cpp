@@ -36,7 +36,7 @@ int ListReader::read(double* out, int n)
     for (int k = 0; k < n; ++k) {
         int st = next_item(item);
         if (st != ST_OK) return st;
-        if (fmt_read_number(item, out[k]) != 0) return 2;
+        if (fmt_read_float(item, out[k]) != 0) return 2;
     }
     have_line_ = false;   // a record ends with its line
     return ST_OK;

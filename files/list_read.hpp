@@ -10,7 +10,7 @@ class ListReader {
 public:
     explicit ListReader(std::FILE* fp) : fp_(fp) {}
     // n numbers of one record. 0 when all were read, TEXT_EOF when the file
-    // ended first, 2 for an item that is no number.
+    // ended first, 2 for an item that is no number (or none a float32 holds).
     int read(double* out, int n);
     // One integer record (digits with an optional sign).
     int read_int(int64_t& out);

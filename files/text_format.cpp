@@ -111,7 +111,7 @@ int text_parse_int(std::string_view line, int64_t& v)
 int text_parse_real(std::string_view line, double& v)
 {
     double x = 0;
-    int st = fmt_read_number(line, x);
+    int st = fmt_read_float(line, x);
     if (st == 1) x = 0;   // a blank field reads as zero
     else if (st != 0) return st;
     v = x;

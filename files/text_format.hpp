@@ -42,8 +42,8 @@ std::vector<std::string> text_header_lines(const TextHeader& h, TextFlavour flav
 std::string text_fmt_size(int64_t v, int w);
 
 // Value lines. An integer: optional sign and digits, blanks around; a blank
-// line is 0. A real: any number the list-directed reader accepts (blank
-// is 0 too). Both
+// line is 0. A real: any number the list-directed reader accepts that a
+// float32 holds (blank is 0 too). Both
 // return 0 when read, non-zero when the line holds no such value.
 int text_parse_int(std::string_view line, int64_t& v);
 int text_parse_real(std::string_view line, double& v);

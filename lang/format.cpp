@@ -206,6 +206,16 @@ int fmt_read_number(std::string_view text, double& out)
     return 0;
 }
 
+int fmt_read_float(std::string_view text, double& out)
+{
+    double v = 0;
+    int st = fmt_read_number(text, v);
+    if (st != 0) return st;
+    if (!std::isfinite(v) || !std::isfinite((float)v)) return 2;
+    out = v;
+    return 0;
+}
+
 std::string trim_right(std::string_view s)
 {
     size_t e = s.size();

@@ -52,6 +52,9 @@ private:
 // Free-format (list-directed) reading of the first item of a text as a
 // number. Returns 0 on success, 1 for a blank text, 2 for an unreadable one.
 int fmt_read_number(std::string_view text, double& out);
+// The same for a value kept as a float32: a number the float cannot hold
+// (beyond its range, or infinite) is unreadable too.
+int fmt_read_float(std::string_view text, double& out);
 
 // Text helpers shared by the formatting users.
 std::string trim_right(std::string_view s);

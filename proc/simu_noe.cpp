@@ -49,7 +49,7 @@ bool read_real_field(const std::string& f, int decimals, float& v)
     }
     if (t.find_first_of(" ,/") != std::string::npos) return false;
     double x;
-    if (fmt_read_number(t, x) != 0) return false;
+    if (fmt_read_float(t, x) != 0) return false;
     if (t.find_first_of(".eEdDqQ") == std::string::npos) x /= std::pow(10.0, decimals);
     v = (float)x;
     return true;
