@@ -335,6 +335,16 @@ bool ReplaceFile::carry_over()
     return ::fsetxattr(fd_, kAclKey, acl.data(), (size_t)n, 0) == 0;
 }
 
+// The same, from the file under the target's name now (another writer may
+// have put a new one there); false when it is to be written in place.
+bool ReplaceFile::carry_over_again()
+{
+    struct stat now;
+    if (::lstat(target_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return true;
+    old_ = now;
+    return now.st_nlink == 1 && carry_over();
+}
+
 // The old file is opened now, by the name given, so that it is refused
 // before any byte is written; the new content waits in a temporary with no
 // name (beside it when its directory allows, else in TMPDIR or /tmp).
@@ -495,6 +505,15 @@ bool ReplaceFile::finish(bool keep_open, int& kept, int round)
             return true;
         }
         return ::close(dest) == 0;
+    }
+    // The old file's rights are taken again as they are now: one its owner
+    // took away while the new content was written must not come back.
+    // Where they cannot be given any more, or the file has gained a second
+    // name, it is written in place.
+    if (had_old_ && !carry_over_again()) {
+        if (round < 16 && start_again()) return finish(keep_open, kept, round + 1);
+        discard();
+        return false;
     }
     // The temporary takes the target's name once it is on disk.
     bool done = ::fsync(fd_) == 0;

@@ -3,8 +3,9 @@
 // over the target, or its content is copied into the target itself.
 //
 // The rename gives the new file the old one's owner, group, permission
-// bits (never setuid, setgid or sticky) and access ACL, or no ACL where the
-// old file had none, whatever its directory's default ACL would give. A
+// bits (never setuid, setgid or sticky) and access ACL as they are when it
+// is replaced, or no ACL where the old file has none, whatever its
+// directory's default ACL would give. A
 // file made new is created as any new file is (the umask, or the
 // directory's default ACL). When those cannot be carried over, or when the
 // old file has several names, or its directory cannot take the temporary,
@@ -70,6 +71,7 @@ private:
     bool start_again();
     bool open_in_place(int flags, const std::string& given);
     bool carry_over();
+    bool carry_over_again();
     void name_temporary(const std::string& temp);
     std::string given_, target_, temp_;
     mode_t fresh_mode_ = 0666;

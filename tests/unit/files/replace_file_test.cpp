@@ -341,6 +341,88 @@ TEST_F(Replacing, AccessAclStays)
     }
 }
 
+// The rights are the old file's as they are when it is replaced: one its
+// owner takes away while the new content is written (a mode narrowed, an
+// ACL entry emptied, the file given to another owner) never comes back with
+// the new file.
+TEST_F(Replacing, RightsTakenAwayDuringTheWriteStayAway)
+{
+    NEED_ROOT();
+    const std::string p = path("f");
+    // user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::---, and
+    // the same with nobody's entry emptied.
+    const std::string granted = acl_blob({{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
+    const std::string revoked = acl_blob({{0x01, 6, ~0u}, {0x02, 0, kNobody}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+    struct Case {
+        const char* what;
+        bool acl;
+        std::function<int()> take_away;
+        mode_t mode;
+        uid_t uid;
+    };
+    const Case cases[] = {
+        {"mode narrowed", false, [&] { return ::chmod(p.c_str(), 0600); }, 0600, 0},
+        {"ACL entry emptied", true,
+         [&] { return ::setxattr(p.c_str(), "system.posix_acl_access", revoked.data(), revoked.size(), 0); }, 0640, 0},
+        {"given to nobody", false, [&] { return ::chown(p.c_str(), kNobody, kNogroup); }, 0644, kNobody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(p, "old", 0644);
+        if (c.acl && ::setxattr(p.c_str(), "system.posix_acl_access", granted.data(), granted.size(), 0) != 0)
+            GTEST_SKIP() << "no ACL on this file system";
+        ReplaceFile out;
+        ASSERT_TRUE(out.open(p));
+        ASSERT_TRUE(out.write("new", 3));
+        ASSERT_EQ(c.take_away(), 0);
+        EXPECT_TRUE(out.commit());
+        EXPECT_EQ(get(p), "new");
+        EXPECT_EQ(info(p).st_mode & 07777, c.mode);
+        EXPECT_EQ(info(p).st_uid, c.uid);
+        EXPECT_EQ(access_acl(p), c.acl ? revoked : "");
+        const int st = as_nobody([&] { return ::access(p.c_str(), W_OK) == 0 ? 0 : 1; });
+        if (st != kCannotDrop) {
+            EXPECT_EQ(st, c.uid == kNobody ? 0 : 1);
+        }
+        EXPECT_EQ(names(dir_), std::vector<std::string>{"f"});
+    }
+
+    // nobody's own file in its directory, given to root (and left writable
+    // to all) while nobody writes it: nobody cannot make a file of root's,
+    // so the file is written in place and stays root's.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    put(p, "old", 0666);
+    ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::_exit(as_nobody([&] {
+            ReplaceFile out;
+            const bool opened = out.open(p) && out.write("mine", 4);
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 3;
+            return opened && out.commit() ? 0 : 1;
+        }));
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(::chown(p.c_str(), 0, 0), 0);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(get(p), "mine");
+    EXPECT_EQ(info(p).st_uid, 0u);
+    EXPECT_EQ(info(p).st_mode & 07777, 0666u);
+    EXPECT_EQ(names(dir_), std::vector<std::string>{"f"});
+}
+
 // A directory's default ACL never reaches a file that replaces one with no
 // ACL: the new file has none, and the old mode alone decides, so a user
 // named in the default ACL gets no right the old file did not give. Root
