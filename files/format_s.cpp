@@ -91,8 +91,14 @@ int file_s_decode_line(std::string_view line, double scale, float* out, int64_t 
             bad_at = decoded;
             return ST_ERROR;
         }
+        // A value the float cannot hold is damage like a bad code.
+        const float f = (float)((double)v * scale);
+        if (!std::isfinite(f)) {
+            bad_at = decoded;
+            return ST_ERROR;
+        }
         ++p;
-        out[decoded++] = (float)((double)v * scale);
+        out[decoded++] = f;
     }
     return ST_OK;
 }

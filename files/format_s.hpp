@@ -29,8 +29,9 @@ bool file_s_decode_value(std::string_view digits, char sign, int64_t& v);
 
 // Decodes the codes of one data line (already left-adjusted) into
 // out[0..], at most room values, value = code x scale. decoded receives
-// the number stored. Returns 0, or 1 when a code is damaged; bad_at is then
-// the 0-based index (within out) of the value that failed.
+// the number stored. Returns 0, or 1 when a code is damaged or its value is
+// beyond a float; bad_at is then the 0-based index (within out) of the
+// value that failed.
 int file_s_decode_line(std::string_view line, double scale, float* out, int64_t room,
                        int64_t& decoded, int64_t& bad_at);
 
