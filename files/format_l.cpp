@@ -55,6 +55,8 @@ bool file_l_shape(const float* header, LShape& shape)
     // A data set has at least one row of at least two values.
     if (rows < 1 || half < 1) return false;
     if (2 * half > INT32_MAX) return false;
+    // A width that is not finite describes no data either.
+    if (!std::isfinite(header[L_WORD_SPECW1]) || !std::isfinite(header[L_WORD_SPECW2])) return false;
     shape.rows = rows;
     shape.len = 2 * half;
     shape.specw1 = header[L_WORD_SPECW1];

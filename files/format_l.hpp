@@ -22,7 +22,7 @@ enum LStatus : int {
     L_OK = 0,
     L_NO_FILE = 2,       // a file could not be opened or created
     L_SHORT = 3,         // a file ends before its header or data
-    L_BAD_SIZE = 4,      // the header's sizes are no sizes
+    L_BAD_SIZE = 4,      // the header's sizes are no sizes (or a width is not finite)
     L_TOO_BIG = 5,       // the data would not fit in the room given
     L_WRITE_ERROR = 6,
     L_SAME_FILE = 7,     // the L file and the parameter file are one file

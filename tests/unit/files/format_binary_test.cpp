@@ -137,6 +137,21 @@ TEST(LFormat, ShapeFromHeader)
     }
 }
 
+// A spectral width that is not finite would be stored as the data's width.
+TEST(LFormat, WidthsThatAreNotFiniteAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float specw2, specw1;
+    } cases[] = {{inf, 50.0f}, {-inf, 50.0f}, {nan, 50.0f}, {100.0f, inf}, {100.0f, nan}};
+    for (const auto& c : cases) {
+        std::vector<float> h = l_header(4.0f, 2.0f, c.specw2, c.specw1);
+        LShape s;
+        EXPECT_FALSE(file_l_shape(h.data(), s)) << c.specw2 << " " << c.specw1;
+    }
+}
+
 TEST(LFormat, StampKeepsTheRest)
 {
     std::vector<float> h = l_header(0, 0, 0, 0);
