@@ -431,7 +431,9 @@ ReplaceFile::Copy ReplaceFile::copy_in_place(int dest)
             }
         }
     }
-    if (ok && (old_.st_mode & 07000)) ::fchmod(dest, old_.st_mode & 0777);
+    // As the file is now: a bit set while the new content was written goes
+    // too (root's writes do not clear it).
+    if (ok && (was.st_mode & 07000)) ::fchmod(dest, was.st_mode & 0777);
     std::vector<char> buf(ok ? (size_t)1 << 20 : 0);
     for (off_t off = 0; ok && off < len;) {
         const ssize_t k = ::pread(fd_, buf.data(), buf.size(), off);

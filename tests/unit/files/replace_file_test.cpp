@@ -241,6 +241,27 @@ TEST_F(Replacing, SetuidBitsNeverSurvive)
         ::unlink(path("prog2").c_str());
     }
 
+    // A bit set while the new content is written goes too, in place as
+    // well as renamed over.
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "set meanwhile, in place" : "set meanwhile");
+        const std::string p = path("prog");
+        put(p, "old", 0755);
+        ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+        if (link) {
+            ASSERT_EQ(::link(p.c_str(), path("prog2").c_str()), 0);
+        }
+        ReplaceFile out;
+        ASSERT_TRUE(out.open(p));
+        ASSERT_TRUE(out.write("new", 3));
+        ASSERT_EQ(::chmod(p.c_str(), 06755), 0);
+        EXPECT_TRUE(out.commit());
+        EXPECT_EQ(info(p).st_mode & 07777, 0755u);
+        EXPECT_EQ(get(p), "new");
+        ::unlink(p.c_str());
+        ::unlink(path("prog2").c_str());
+    }
+
     // A user writing root's world-writable setuid file gets neither the
     // bits nor the file.
     const std::string p = path("prog");
