@@ -129,6 +129,40 @@ protected:
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
     }
+    // Writes "mine" to p in a child (nobody when asked) that stops before
+    // its commit while meanwhile runs here, then commits. The child's exit
+    // status (0 when committed), kCannotDrop, or -1 when it could not run.
+    static int commit_after(const std::string& p, bool nobody, const std::function<void()>& meanwhile)
+    {
+        int ready[2], go[2];
+        if (::pipe(ready) != 0) return -1;
+        if (::pipe(go) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return -1;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::_exit(in_child(
+                [&] {
+                    ReplaceFile out;
+                    const bool opened = out.open(p) && out.write("mine", 4);
+                    char c = 'r';
+                    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 3;
+                    return opened && out.commit() ? 0 : 1;
+                },
+                nobody));
+        }
+        char c;
+        if (pid > 0 && ::read(ready[0], &c, 1) == 1) {
+            meanwhile();
+            if (::write(go[1], "g", 1) != 1) ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        const bool ended = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // An ACL as the file system stores it: version 2, then the entries
     // (tag, permissions, id), sorted by tag and id.
     struct AclEntry {
@@ -414,30 +448,9 @@ TEST_F(Replacing, RightsTakenAwayDuringTheWriteStayAway)
     ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
     put(p, "old", 0666);
     ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::_exit(as_nobody([&] {
-            ReplaceFile out;
-            const bool opened = out.open(p) && out.write("mine", 4);
-            char c = 'r';
-            if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 3;
-            return opened && out.commit() ? 0 : 1;
-        }));
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(::chown(p.c_str(), 0, 0), 0);
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int st = commit_after(p, true, [&] { ASSERT_EQ(::chown(p.c_str(), 0, 0), 0); });
+    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(st, 0);
     EXPECT_EQ(get(p), "mine");
     EXPECT_EQ(info(p).st_uid, 0u);
     EXPECT_EQ(info(p).st_mode & 07777, 0666u);
@@ -633,7 +646,8 @@ TEST_F(Replacing, InPlaceReservationThatFailsLeavesTheOldLength)
 // may not write, readable or not. Where the disk cannot take the new
 // content, the old file keeps its bytes and its length: the room is taken
 // before an old byte is written over (for a file nobody may not read, the
-// room beyond its old end).
+// room beyond its old end, block by block whatever block size the file
+// system reports).
 TEST_F(Replacing, InPlaceWorksWithoutReservation)
 {
     NEED_ROOT();
@@ -681,45 +695,25 @@ TEST_F(Replacing, InPlaceWorksWithoutReservation)
     fill_up(mnt);
     ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
     ::setenv("TMPDIR", dir_.c_str(), 1);
-    for (mode_t mode : {(mode_t)0666, (mode_t)0662}) {
-        SCOPED_TRACE(mode);
-        put(a, old, mode);
+    // The same where the file system reports a block size far larger than
+    // the blocks it allocates, as NFS reports its transfer size.
+    struct Full {
+        mode_t mode;
+        long reported_block;
+    };
+    for (const Full f : {Full{0666, 0}, Full{0662, 0}, Full{0666, 1 << 20}, Full{0662, 1 << 20}}) {
+        SCOPED_TRACE((f.mode == 0666 ? std::string("readable") : std::string("not readable")) + ", block size " +
+                     std::to_string(f.reported_block));
+        put(a, old, f.mode);
+        g_reported_block = f.reported_block;
         const int st = as_nobody([&] { return replace(a, std::string(2000000, 'n')) ? 0 : 1; });
+        g_reported_block = 0;
         if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
         EXPECT_EQ(st, 1);
         EXPECT_EQ(info(a).st_size, 20000);
         EXPECT_TRUE(get(a) == old) << "the old file was changed";
     }
     ::unsetenv("TMPDIR");
-}
-
-// Where that file system reports a block size far larger than the blocks
-// it allocates (NFS reports its transfer size), the room beyond the old end
-// of a file nobody may write but not read is still taken block by block:
-// the full disk fails before an old byte is written over, and the file
-// keeps its length.
-TEST_F(Replacing, InPlaceWithoutReservationTakesEveryBlock)
-{
-    NEED_ROOT();
-    const std::string mnt = path("ext2");
-    Unmount unmount;
-    // No blocks kept for root: the free room is nobody's too.
-    if (!mount_image("ext2", mnt, unmount, "-m 0")) GTEST_SKIP() << "cannot mount an ext2 image here";
-    ASSERT_EQ(::chmod(mnt.c_str(), 0755), 0);
-    const std::string a = mnt + "/a";
-    const std::string old(20000, 'o');
-    put(a, old, 0662);
-    fill_up(mnt);
-    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-    g_reported_block = 1 << 20;
-    const int st = as_nobody([&] { return replace(a, std::string(2000000, 'n')) ? 0 : 1; });
-    g_reported_block = 0;
-    ::unsetenv("TMPDIR");
-    if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
-    EXPECT_EQ(st, 1);
-    EXPECT_EQ(info(a).st_size, 20000);
-    EXPECT_TRUE(get(a) == old) << "the old file was written over";
 }
 
 // A writer written in place whose name another writer renames a new file
@@ -737,35 +731,13 @@ TEST_F(Replacing, InPlaceCommitFollowsAFileRenamedOverTheName)
         if (!by_nobody) {
             ASSERT_EQ(::link(p.c_str(), h.c_str()), 0);
         }
-        int ready[2], go[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        ASSERT_EQ(::pipe(go), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int st = in_child(
-                [&] {
-                    ReplaceFile out;
-                    const bool opened = out.open(p) && out.write("mine", 4);
-                    char c = 'r';
-                    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 3;
-                    return opened && out.commit() ? 0 : 1;
-                },
-                by_nobody);
-            ::_exit(st);
-        }
-        char c;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        // The other writer: a whole new file renamed over the name.
-        put(theirs, "theirs", 0666);
-        ASSERT_EQ(::rename(theirs.c_str(), p.c_str()), 0);
-        ASSERT_EQ(::write(go[1], "g", 1), 1);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const int st = commit_after(p, by_nobody, [&] {
+            // The other writer: a whole new file renamed over the name.
+            put(theirs, "theirs", 0666);
+            ASSERT_EQ(::rename(theirs.c_str(), p.c_str()), 0);
+        });
+        if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(st, 0);
         EXPECT_EQ(get(p), "mine");
         EXPECT_EQ(info(p).st_mode & 07777, 0666u);
         EXPECT_EQ(names(dir_), by_nobody ? std::vector<std::string>{"f"} : (std::vector<std::string>{"f", "h"}));
