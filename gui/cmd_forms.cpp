@@ -72,8 +72,11 @@ int cmd_formbox()
     std::string title = "FormBox", command = "Command";
     if (read_text("Enter title for Form", title) != ST_OK) return interp_fail(kReadError);
     if (read_text("Enter General Command of Form", command) != ST_OK) return interp_fail(kReadError);
+    // Refused when run, as a button's command, if it was cut to fit.
+    const bool cut = param_value_was_cut();
     FormBox* form = box_form_create(trim_right(title), trim_right(command), FORMBOX_FLAGS);
     if (!form) return interp_fail(kWidgetError);
+    form->command_cut = cut;
     if (read_fields(form, "Enter States of Variables \",,\"") != ST_OK) return discard(form);
     if (box_form_show(form) != 0) return interp_fail(kWidgetError);
     return ST_OK;

@@ -86,7 +86,7 @@ void run_command(FormBox& f)
 {
     f.running = true;
     gui_set_var_context(f.context);
-    gui_run_command(f.command);
+    gui_run_command(f.command, f.command_cut);
     gui_set_var_context(CONTEXT_GLOBAL);
     f.running = false;
 }

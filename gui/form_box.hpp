@@ -79,6 +79,7 @@ struct FormBox {
     void* shell = nullptr;   // the widgets' handle; forms are listed by it
     std::string title;
     std::string command;
+    bool command_cut = false;   // made longer than a line holds: refused when run
     int flags = 0;
     int modal = 0, keep = 0, ok = 0, cancel = 0, apply = 0;
     int context = 0;         // where a non-modal form's variables live

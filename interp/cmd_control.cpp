@@ -114,6 +114,9 @@ int cmd_if()
         if (param_get_string(word) != ST_OK) return interp_fail("Error in reading.");
         if (upper(word) != "THEN") {
             if (truth) {
+                // A command an expression or a file line made longer than
+                // a line holds is refused, as such a line typed would be.
+                if (param_value_was_cut()) return interp_fail(INPUT_LINE_TOO_LONG);
                 g_input.line = word + " " + g_input.line;
                 return ST_OK;
             }

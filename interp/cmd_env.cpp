@@ -62,6 +62,8 @@ int cmd_sh()
     }
     std::string command;
     if (param_get_string(command) != ST_OK) return interp_fail("Error in reading.");
+    // Never run cut: a cut path names another file.
+    if (param_value_was_cut()) return interp_fail(INPUT_LINE_TOO_LONG);
     sys_shell(command);
     return ST_OK;
 }

@@ -412,7 +412,8 @@ int param_get_string(std::string& value)
     undo_climb(climbed, saved);
     climbed = 0;
     if (from_file) {
-        // The value is the file's line, not the name's expression.
+        // The value is the file's line, not the name's expression: cut
+        // when the line went on past 256 characters.
         g_value_cut = false;
         std::string fname = trim_right(value);
         int ch = channel_find(fname, CH_OPEN_FIRST, CH_OPEN_LAST);
@@ -430,6 +431,7 @@ int param_get_string(std::string& value)
             return fail();
         } else {
             value = input_clean(text);
+            g_value_cut = channel(ch).last_cut;
             status = ST_OK;
         }
     }

@@ -42,8 +42,8 @@ extern PromptStack g_prompts;
 int input_read_line(int mode);
 // The parameter engine: value holds the default on entry.
 int param_get_string(std::string& value);
-// True when the value the last param_get_string delivered was an
-// expression's text cut at 256 characters.
+// True when the value the last param_get_string delivered was cut at 256
+// characters: an expression's text, or a line of a file read with <file.
 bool param_value_was_cut();
 // Cuts the next word off line (mode 1: find its end only; mode 2: deliver it).
 // end is the position just after the word in line as passed.

@@ -327,6 +327,62 @@ def test_long_button_line(s):
     s.wait_output(" " + "x" * 248 + "zz")
 
 
+def answer_errors(s, boxes=1):
+    """Errors shown in boxes one after the other, each answered with ok."""
+    for _ in range(boxes):
+        err = s.wait_window("Error")
+        g.click_ok(s, err)
+        deadline = time.time() + g.WAIT
+        while err in s.find("Error"):
+            check(time.time() < deadline, "the Error box stayed")
+            time.sleep(0.1)
+
+
+def press_refused(s, button):
+    """Presses a button whose command is refused."""
+    s.click(button)
+    answer_errors(s)
+
+
+def test_long_form_line(s):
+    """A form's command that an expression built past 256 characters is
+    refused by Apply and by ok, as a button's is, not run cut; ok still
+    closes the form. One of exactly 256 runs whole."""
+    s.send("SET v = 1")
+    s.send("SET x = " + "x" * 248)
+    # Cut at 256 characters, it would set v to 2.
+    s.send("FORMBOX Cut ('SET v = 2 ; ' // $x) *")
+    ok, apply, _ = button_row(s, s.wait_window("Cut"))
+    press_refused(s, apply)
+    press_refused(s, ok)
+    s.wait_gone("Cut")
+    s.send("PRINT $v")
+    s.wait_output(" 1\n")
+    s.send("FORMBOX Whole ('PRINT ' // $x // 'zz') *")
+    apply = button_row(s, s.wait_window("Whole"))[1]
+    s.mark = len(s.output())
+    s.click(apply)
+    s.wait_output(" " + "x" * 248 + "zz")
+
+
+def test_long_file_line(s):
+    """A button's or a form's command read from a line of a file that goes
+    on past 256 characters is refused when run, not run cut."""
+    with open(os.path.join(s.home, "cmd.txt"), "w") as f:
+        f.write("SET v = 2 ; " + "x" * 300 + "\n")
+        f.write("SET v = 3 ; " + "x" * 300 + "\n")
+    s.send("SET v = 1")
+    s.send("OPEN cmd.txt")
+    s.send("BUTTONBOX File Cut <cmd.txt *")
+    s.send("FORMBOX Form <cmd.txt *")
+    apply = button_row(s, s.wait_window("Form"))[1]
+    press_refused(s, apply)
+    s.click(s.leaves(s.wait_window("orvu"))[0])
+    press_refused(s, s.leaves(s.wait_window("File"))[0])
+    s.send("PRINT $v")
+    s.wait_output(" 1\n")
+
+
 TESTS = {
     # "status": 1: a command of the run fails on purpose (PH and DIALOGBOX
     # interrupted or cancelled, forms past the screen's places, the line
@@ -343,6 +399,8 @@ TESTS = {
     "box_places": (test_box_places, {}),
     "long_line": (test_long_line, {"status": 1}),
     "long_button_line": (test_long_button_line, {"status": 1}),
+    "long_form_line": (test_long_form_line, {"status": 1}),
+    "long_file_line": (test_long_file_line, {"status": 1}),
 }
 
 if __name__ == "__main__":
