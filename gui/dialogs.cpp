@@ -141,7 +141,7 @@ int box_input_show(std::string_view title, std::string_view prompt, std::string&
         char* typed = XmTextFieldGetString(field);
         std::string t = typed ? typed : "";
         XtFree(typed);
-        value = t.substr(0, std::min<size_t>(t.size(), GATE_TEXT_MAX));
+        value = t;
     }
     XtUnrealizeWidget(shell);
     XtDestroyWidget(shell);

@@ -53,8 +53,8 @@ int gui_drawing_status(unsigned long mark);
 // --- Dialogs (nothing but a message without a display) ---
 // Message box: 0 after "ok", 1 without a display.
 int box_message_show(std::string_view title, std::string_view text);
-// Input dialog: 0 with the answer in value (at most 256 characters), 1
-// when cancelled or without a display.
+// Input dialog: 0 with the answer in value, as typed (the reader refuses
+// one too long), 1 when cancelled or without a display.
 int box_input_show(std::string_view title, std::string_view prompt, std::string& value);
 // The progress dialog of INITINPROGRESS / INPROGRESS in graphics mode.
 void box_progress_open(int total);

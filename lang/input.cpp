@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/gate.hpp"
 #include "gui/gui.hpp"
 #include "lang/channels.hpp"
 #include "lang/expr.hpp"
@@ -353,7 +354,13 @@ int param_get_string(std::string& value)
             if (g_gui.dialog_mode) {
                 std::string answer = trim_right(value);
                 status = box_input_show("Orvu", g_prompts.lines[g_prompts.count - 1], answer);
-                if (status == ST_OK) value = answer;
+                // Refused, never taken cut, as a long answer at the terminal.
+                if (status == ST_OK && gate_text_too_long(answer)) {
+                    msg_error(INPUT_LINE_TOO_LONG);
+                    status = ST_ERROR;
+                } else if (status == ST_OK) {
+                    value = answer.substr(0, std::min<size_t>(answer.size(), GATE_TEXT_MAX));
+                }
             } else {
                 for (int i = 0; i < g_prompts.count; ++i) msg_print(g_prompts.lines[i]);
                 status = input_read_string_default(value);

@@ -383,6 +383,38 @@ def test_long_file_line(s):
     s.wait_output(" 1\n")
 
 
+def test_long_dialog_answer(s):
+    """An answer typed in the input dialog that goes on past 256 characters
+    is refused, as at the terminal, not taken cut: here the command of a
+    one-line IF run from a button. One of exactly 256 is taken whole."""
+    s.send("SET v = 1")
+    s.send("BUTTONBOX Ask Do 'IF 1' *")
+    s.click(s.leaves(s.wait_window("orvu"))[0])
+    do = s.leaves(s.wait_window("Ask"))[0]
+
+    def answer(text):
+        dialog = s.wait_window("Orvu")
+        field = max(s.leaves(dialog), key=lambda l: l[3] if l[4] < 60 else 0)
+        s.click(field)
+        for i in range(0, len(text), 64):
+            s.type(text[i:i + 64])
+        s.key("Return")
+        s.wait_gone("Orvu")
+
+    s.click(do)
+    # Cut at 256 characters, it would set v to 2.
+    answer("SET v = 2 ; " + "x" * 260)
+    # The answer refused, then the command that asked fails.
+    answer_errors(s, 2)
+    s.wait_output("*** Error in processing command : IF")
+    s.send("PRINT $v")
+    s.wait_output(" 1\n")
+    s.mark = len(s.output())
+    s.click(do)
+    answer("PRINT " + "y" * 250)
+    s.wait_output(" " + "y" * 250)
+
+
 TESTS = {
     # "status": 1: a command of the run fails on purpose (PH and DIALOGBOX
     # interrupted or cancelled, forms past the screen's places, the line
@@ -401,6 +433,7 @@ TESTS = {
     "long_button_line": (test_long_button_line, {"status": 1}),
     "long_form_line": (test_long_form_line, {"status": 1}),
     "long_file_line": (test_long_file_line, {"status": 1}),
+    "long_dialog_answer": (test_long_dialog_answer, {"status": 1}),
 }
 
 if __name__ == "__main__":
