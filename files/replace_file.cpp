@@ -335,12 +335,14 @@ bool ReplaceFile::carry_over()
     return ::fsetxattr(fd_, kAclKey, acl.data(), (size_t)n, 0) == 0;
 }
 
-// The same, from the file under the target's name now (another writer may
-// have put a new one there); false when it is to be written in place.
+// The same again, from the old file as it is now; false when it is to be
+// written in place. A file that another writer has put under the name
+// meanwhile is renamed over as it is, so nothing put there after the old
+// file was opened is ever written into.
 bool ReplaceFile::carry_over_again()
 {
     struct stat now;
-    if (::lstat(target_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return true;
+    if (::lstat(target_.c_str(), &now) != 0 || !same_file(now, old_)) return true;
     old_ = now;
     return now.st_nlink == 1 && carry_over();
 }

@@ -457,6 +457,24 @@ TEST_F(Replacing, RightsTakenAwayDuringTheWriteStayAway)
     EXPECT_EQ(names(dir_), std::vector<std::string>{"f"});
 }
 
+// A file put under the name by another after the old file was opened,
+// even one with a second name (a file the writer never meant to reach), is
+// renamed over at the commit, never written into.
+TEST_F(Replacing, FilePutUnderTheNameMeanwhileIsNotWrittenInto)
+{
+    const std::string p = path("f"), other = path("other"), link = path("link");
+    put(p, "old");
+    put(other, "other's");
+    const int st = commit_after(p, false, [&] {
+        ASSERT_EQ(::link(other.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::rename(link.c_str(), p.c_str()), 0);
+    });
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(get(p), "mine");
+    EXPECT_EQ(get(other), "other's");
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"f", "other"}));
+}
+
 // A directory's default ACL never reaches a file that replaces one with no
 // ACL: the new file has none, and the old mode alone decides, so a user
 // named in the default ACL gets no right the old file did not give. Root
