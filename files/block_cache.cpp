@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "files/read_finish.hpp"
 #include "lang/msg.hpp"
 
 namespace {
@@ -409,7 +410,9 @@ CacheBlock* cache_get_block(CacheFile& f, int32_t k, int mode, bool whole, int& 
         }
         size_t got = 0;
         if (read) {
-            if (!cache_block_read(b, got) || got < (size_t)b->size) {
+            // A block with a word that is not finite is a damaged block.
+            if (!cache_block_read(b, got) || got < (size_t)b->size ||
+                read_first_not_finite(b->data.get(), b->size / (int32_t)sizeof(float)) >= 0) {
                 block_discard(b);
                 status = CS_READ_FAILED;
                 return nullptr;
@@ -493,7 +496,10 @@ void read_ahead(CacheFile& f, const BlockWalk& at, int mode)
     }
     bool failed = false;
     size_t got = made ? transfer_run(f.id, false, iov, (int)made, cache_block_offset(f, k0), failed) : 0;
-    for (size_t i = (size_t)(got / (size_t)bsize); i < made; ++i) block_discard(run[i]);
+    // Blocks not read whole, or damaged, are left to cache_get_block.
+    const size_t whole = (size_t)(got / (size_t)bsize);
+    for (size_t i = 0; i < made; ++i)
+        if (i >= whole || read_first_not_finite(run[i]->data.get(), f.szblk_tot) >= 0) block_discard(run[i]);
 }
 
 // The transfer of every dimension: absent axes have size 1.

@@ -2,6 +2,8 @@
 // NEWFILEC, READC, WRITEC, ADDC, GETHEADER, PUTHEADER, FLUSH, FLUSHCACHE,
 // LISTFILEC and CHDUMP.
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -300,6 +302,8 @@ int cmd_readc()
         g_interp.data_loaded = 0;
         return interp_fail(kCannotOpen);
     }
+    const SpectralParams spec_before = g_spec;
+    const JoinedFile joined_before = g_joined;
     joined_load_params(h);
     g_spec.absmax = g_joined.c_absmax;
     const JoinedFile& j = g_joined;
@@ -311,9 +315,18 @@ int cmd_readc()
     area_check_new_size(size, refused);
     if (refused) return readc_fail(h, nullptr);
     set_params_from_joined(dim);
-    int st = access_whole(area_of_dim(dim), h, dim, j.c_sizef1, j.c_sizef2, j.c_sizef3, CT_READ);
+    // The data come through a scratch area: a block that cannot be read (or
+    // holds a word that is not finite) leaves data and parameters as they were.
+    std::unique_ptr<float[]> scratch = read_scratch(size);
+    int st = scratch ? access_whole(scratch.get(), h, dim, j.c_sizef1, j.c_sizef2, j.c_sizef3, CT_READ)
+                     : CS_NO_MEMORY;
+    if (st != CS_OK) {
+        g_spec = spec_before;
+        g_joined = joined_before;
+        return readc_fail(h, kReadError);
+    }
+    std::memcpy(area_of_dim(dim), scratch.get(), (size_t)size * sizeof(float));
     read_note_extent(dim, size);
-    if (st != CS_OK) return readc_fail(h, kReadError);
     if (cache_close_file(h) != CS_OK) return readc_fail(h, kReadError);
     if (g_joined.c_joined) joined_load_params(g_joined.c_joined);
     msg_print_int("dim ", g_spec.dim);

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
 #include "data/stats.hpp"
 #include "files/open_data.hpp"
+#include "files/read_finish.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/interrupt.hpp"
@@ -117,6 +119,7 @@ public:
         good,      // a whole record (or its header) is there
         end,       // the file ends cleanly before this record
         damaged,   // cut short, or its length words disagree
+        not_finite,  // whole, but a value read is NaN or infinite
     };
 
     ~RecordReader()
@@ -166,10 +169,16 @@ public:
     // begin), skips the rest and checks the trailing length.
     Result finish(float* dst, int64_t k)
     {
+        bool finite = true;
         if (k > 0) {
-            if (std::fread(dst, sizeof(float), (size_t)k, f_) != (size_t)k) return damaged;
+            // Read bytewise so that the bytes a short record brings are
+            // known to the byte (they are stored as they come).
+            const size_t got = std::fread(dst, 1, 4 * (size_t)k, f_);
+            if (base_) filled_ = std::max(filled_, (int64_t)((char*)dst - (char*)base_) + (int64_t)got);
+            if (got != 4 * (size_t)k) return damaged;
             left_ -= 4 * k;
             body_left_ -= 4 * k;
+            finite = read_first_not_finite(dst, k) < 0;
         }
         if (body_left_ > 0) {
             if (std::fseek(f_, (long)body_left_, SEEK_CUR) != 0) return damaged;
@@ -178,8 +187,13 @@ public:
         }
         int32_t tail = 0;
         if (!get_word(tail) || tail != length_) return damaged;
-        return good;
+        return finite ? good : not_finite;
     }
+
+    // Counting from base, the bytes up to the end of the furthest a record's
+    // values were read to.
+    void set_base(const float* base) { base_ = base; }
+    int64_t filled() const { return filled_; }
 
 private:
     bool get_word(int32_t& w)
@@ -193,6 +207,8 @@ private:
     int64_t left_ = 0;        // bytes of the file not read yet
     int32_t length_ = 0;      // length word of the current record
     int64_t body_left_ = 0;   // bytes of the current record's body not read yet
+    const float* base_ = nullptr;
+    int64_t filled_ = 0;
 };
 
 void report_damage(int64_t record)
@@ -251,10 +267,16 @@ int read_first(RecordReader& in, float* data, int64_t room, const char* too_big,
 
 // The rows reader behind file_read_h_2d and file_read_h_3d.
 int read_rows(float* data, int32_t& rows, int32_t& row_length, std::string& name, float& noise,
-              int64_t room, int64_t& written, bool is_3d)
+              int64_t room, int64_t& written, bool is_3d, int64_t& filled)
 {
     written = 0;
     RecordReader in;
+    in.set_base(data);
+    struct Filled {
+        RecordReader& in;
+        int64_t& filled;
+        ~Filled() { filled = in.filled(); }
+    } note{in, filled};
     int st = open_for_reader(in, name, is_3d ? g_names.h3 : g_names.h2);
     if (st != ST_OK) return st;
 
@@ -283,6 +305,8 @@ int read_rows(float* data, int32_t& rows, int32_t& row_length, std::string& name
             written = std::max(written, r * n);
             if (res != RecordReader::good) {
                 report_damage(r);
+                // A row that is there but holds no numbers fails the read.
+                if (res == RecordReader::not_finite) return ST_ERROR;
                 break;
             }
             count = r;
@@ -301,6 +325,19 @@ int read_rows(float* data, int32_t& rows, int32_t& row_length, std::string& name
     in.close();
     noise = rows > 0 ? file_h_noise(data + (int64_t)(rows - 1) * n, n) : 0.0f;
     return ST_OK;
+}
+
+// The bytes a reader brought to scratch move to data as they are, also
+// those of a record cut short, unless a value among them is not finite:
+// then nothing is stored and the read fails.
+int store_read(int st, float* data, const float* scratch, int64_t filled, int64_t& written)
+{
+    if (read_first_not_finite(scratch, filled / 4) >= 0) {
+        written = 0;
+        return ST_ERROR;
+    }
+    if (filled > 0) std::memcpy(data, scratch, (size_t)filled);
+    return st;
 }
 
 } // namespace
@@ -354,9 +391,16 @@ int file_read_h_1d(float* data, int32_t& size, std::string& name, float& noise, 
     RecordReader in;
     int st = open_for_reader(in, name, g_names.h1);
     if (st != ST_OK) return st;
+    std::unique_ptr<float[]> scratch = read_scratch(room);
+    if (!scratch) {
+        ld_line(" *** Size of FID is too big");
+        return ST_ERROR;
+    }
     int32_t n = 0;
     bool have_row = false;
-    st = read_first(in, data, room, " *** Size of FID is too big", n, have_row, written);
+    in.set_base(scratch.get());
+    st = read_first(in, scratch.get(), room, " *** Size of FID is too big", n, have_row, written);
+    st = store_read(st, data, scratch.get(), in.filled(), written);
     if (st != ST_OK) return st;
     size = n;
     term_line(ListRecord().text("size of data: ").i(n).str());
@@ -365,17 +409,39 @@ int file_read_h_1d(float* data, int32_t& size, std::string& name, float& noise, 
     return ST_OK;
 }
 
+// read_rows through a scratch area.
+static int read_rows_finite(float* data, int32_t& rows, int32_t& row_length, std::string& name,
+                            float& noise, int64_t room, int64_t& written, bool is_3d)
+{
+    written = 0;
+    std::unique_ptr<float[]> scratch = read_scratch(room);
+    if (!scratch) {
+        ld_line(" *** File is too big");
+        return ST_ERROR;
+    }
+    int32_t r = 0, n = 0;
+    float nz = noise;
+    int64_t filled = 0;
+    int st = read_rows(scratch.get(), r, n, name, nz, room, written, is_3d, filled);
+    st = store_read(st, data, scratch.get(), filled, written);
+    if (st != ST_OK) return st;
+    rows = r;
+    row_length = n;
+    noise = nz;
+    return ST_OK;
+}
+
 int file_read_h_2d(float* data, int32_t& rows, int32_t& row_length, std::string& name,
                    float& noise, int64_t room, int64_t& written)
 {
-    return read_rows(data, rows, row_length, name, noise, room, written, false);
+    return read_rows_finite(data, rows, row_length, name, noise, room, written, false);
 }
 
 int file_read_h_3d(float* data, int32_t& size1, int32_t& size2, int32_t& size3,
                    std::string& name, float& noise, int64_t room, int64_t& written)
 {
     int32_t rows = 0, n = 0;
-    int st = read_rows(data, rows, n, name, noise, room, written, true);
+    int st = read_rows_finite(data, rows, n, name, noise, room, written, true);
     if (st != ST_OK) return st;
     size1 = 1;
     size2 = rows;

@@ -26,6 +26,7 @@ enum LStatus : int {
     L_TOO_BIG = 5,       // the data would not fit in the room given
     L_WRITE_ERROR = 6,
     L_SAME_FILE = 7,     // the L file and the parameter file are one file
+    L_BAD_VALUE = 8,     // a data word is not finite
 };
 
 struct LShape {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ constexpr int64_t kGroupBlocks = 32;
 struct VShortRead {
     int64_t block = 0;       // the block the file or the reading ended in
     bool in_header = false;  // in its block headers, else in its points
+    int64_t point_bytes = 0; // bytes of its points read before the end
 };
 
 // Reads blocks first..last (1-based) with as few system calls as the
@@ -62,6 +64,7 @@ bool read_v_blocks(int fd, float* buffer, int32_t np, int bhead_bytes, int64_t f
         if (k <= 0) {
             stop.block = first + at / 2;
             stop.in_header = at % 2 == 0;
+            if (!stop.in_header) stop.point_bytes = (int64_t)np * V_POINT_BYTES - (int64_t)parts[at].iov_len;
             return false;
         }
         for (size_t got = (size_t)k; got > 0;) {
@@ -165,6 +168,33 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
     }
     itype = file_v_itype(h.status);
     const bool is_float = (h.status & V_STATUS_FLOAT) != 0;
+    // Float points go to a scratch area first, so that one that is not
+    // finite refuses the file with the work area as it was; int32 points
+    // always convert to finite values and go straight in.
+    std::unique_ptr<float[]> scratch;
+    float* const out = buffer;
+    if (is_float) {
+        scratch = read_scratch(count * h.np);
+        if (!scratch) {
+            term_line(printf_text(" one block of %lld points does not fit in %lld words", h.np, room));
+            ::close(fd);
+            return ST_ERROR;
+        }
+        buffer = scratch.get();
+    }
+    // The bytes of float points read reach the work area as they came (a
+    // block cut short in part), unless a point among them is not finite:
+    // then nothing is stored and the read fails. The point's index, or -1
+    // when stored.
+    auto store = [&](int64_t bytes) -> int64_t {
+        if (!is_float) return -1;
+        const int64_t bad = read_first_not_finite(buffer, bytes / V_POINT_BYTES);
+        if (bad >= 0)
+            written = 0;
+        else
+            std::memcpy(out, buffer, (size_t)bytes);
+        return bad;
+    };
     const int bhead_bytes = file_v_block_header_bytes(h);
     // The blocks go in groups that end where a progress line is due, so
     // the lines and any error come out as they would block by block.
@@ -183,12 +213,17 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
             else
                 term_line(printf_text("read error 3 %lld", stop.block));
             ::close(fd);
+            store((stop.block - 1) * h.np * V_POINT_BYTES + stop.point_bytes);
             return ST_ERROR;
         }
         written = last * h.np;
         if (last % kGroupBlocks == 0) term_line(printf_text(" read FID # %lld", last));
     }
     ::close(fd);
+    if (const int64_t bad = store(written * V_POINT_BYTES); bad >= 0) {
+        term_line(printf_text("read error 3 %lld", bad / h.np + 1));
+        return ST_ERROR;
+    }
     nblocks = (int32_t)count;
     np = h.np;
     return ST_OK;

@@ -1,6 +1,8 @@
 // GETC and PUTC: lines, planes, windows and sub-cubes moved between the
 // joined file and the data set of the current dimension.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -457,13 +459,22 @@ int cmd_getc()
     // refused before anything of the data set changes.
     if (n[0] < 1 || n[1] < 1 || n[2] < 1) return interp_fail(kReadError);
     const int dim = g_spec.dim;
+    const SpectralParams before = g_spec;
     int st = dim == 1   ? cache_load_params_1d(kind == Kind::range_1d ? 1 : p.axis, n[0])
              : dim == 2 ? cache_load_params_2d(p.axis, n[0], n[1])
                         : cache_load_params_3d(n[0], n[1], n[2]);
     if (st != 0) return interp_fail(kReadError);
-    st = transfer(area_of_dim(dim), kind, p, CT_READ);
-    read_note_extent(dim, n[0] * n[1] * n[2]);
-    if (st != CS_OK) return interp_fail(kReadError);
+    // The part comes through a scratch area: a block that cannot be read
+    // (or holds a word that is not finite) leaves the data set as it was.
+    const int64_t words = n[0] * n[1] * n[2];
+    std::unique_ptr<float[]> scratch = read_scratch(words);
+    st = scratch ? transfer(scratch.get(), kind, p, CT_READ) : CS_NO_MEMORY;
+    if (st != CS_OK) {
+        g_spec = before;
+        return interp_fail(kReadError);
+    }
+    std::memcpy(area_of_dim(dim), scratch.get(), (size_t)words * sizeof(float));
+    read_note_extent(dim, words);
     g_spec.absmax = 0;
     g_interp.data_loaded = 1;
     g_windows.refresh = 1;
