@@ -81,6 +81,7 @@ void main_end_of_input()
 
 void main_program()
 {
+    sys_catch_file_size_limit();
     std::string home = trim_right(sys_get_home());
     if (!journal_create_default(home + "/orvu.log")) {
         term_line(" Cannot open the orvu.log file");

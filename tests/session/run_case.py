@@ -24,6 +24,8 @@ A case file is made of sections, each starting with a line "=== kind [arg]":
   === env NAME=VALUE...     environment settings of the run (e.g. TZ=UTC);
                             "{HOME}" in a value stands for the run's HOME
   === timeout SECONDS       time limit (default 60)
+  === filesize BYTES        a limit on the size of any file the run writes
+                            (as "ulimit -f" sets it)
   === runs N                run the program N times one after the other in
                             the same HOME; the output and the exit status
                             are checked after each run, files after the last
@@ -68,6 +70,7 @@ import argparse
 import difflib
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -76,7 +79,7 @@ import tempfile
 
 PROMPT = "Orvu>"
 KINDS = {"input", "output", "file", "datafile", "copy", "datacopy", "expect-file", "expect-absent", "exit",
-         "options", "program", "args", "env", "timeout", "runs", "disk", "examples"}
+         "options", "program", "args", "env", "timeout", "filesize", "runs", "disk", "examples"}
 SKIPPED = 77
 
 
@@ -448,6 +451,7 @@ def main():
         os.makedirs(os.path.join(data, "macro"))
         os.makedirs(os.path.join(data, "help"))
         program, timeout, exit_expected, runs = "orvu", 60, 0, 1
+        file_size = None
         args, extra_env = [], {}
         stdin = b""
         run_stdin = {}
@@ -493,6 +497,8 @@ def main():
                 extra_env.update(kv.split("=", 1) for kv in s["args"])
             elif k == "timeout":
                 timeout = float(s["args"][0])
+            elif k == "filesize":
+                file_size = int(s["args"][0])
             elif k == "exit":
                 exit_expected = int(s["args"][0])
             elif k == "runs":
@@ -505,10 +511,14 @@ def main():
         env.update({k: v.replace("{HOME}", home) for k, v in extra_env.items()})
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+
         for run in range(runs):
             try:
                 p = subprocess.run([os.path.join(a.bindir, program)] + args, input=run_stdin.get(run + 1, stdin),
-                                   cwd=home, env=env, capture_output=True, timeout=timeout)
+                                   cwd=home, env=env, capture_output=True, timeout=timeout,
+                                   preexec_fn=limit_file_size if file_size is not None else None)
             except subprocess.TimeoutExpired as e:
                 print(f"timed out after {timeout} s; output so far (last 3000 characters):")
                 print((e.stdout or b"").decode("latin-1")[-3000:])
