@@ -112,6 +112,19 @@ bool pwrite_full(int fd, const char* p, size_t n, off_t off)
     return true;
 }
 
+// The first len bytes of from, handed on in order to put(bytes, n, offset).
+template <class Put> bool copy_bytes(int from, off_t len, Put put)
+{
+    std::vector<char> buf((size_t)std::min<off_t>(len > 0 ? len : 1, (off_t)1 << 20));
+    for (off_t off = 0; off < len;) {
+        const ssize_t k = ::pread(from, buf.data(), buf.size(), off);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0 || !put(buf.data(), (size_t)k, off)) return false;
+        off += k;
+    }
+    return true;
+}
+
 // Creates a file under a name not yet taken, pattern's last six characters
 // made up here, with mode: the umask or the directory's default ACL then
 // applies as to any new file.
@@ -436,13 +449,7 @@ ReplaceFile::Copy ReplaceFile::copy_in_place(int dest)
     // As the file is now: a bit set while the new content was written goes
     // too (root's writes do not clear it).
     if (ok && (was.st_mode & 07000)) ::fchmod(dest, was.st_mode & 0777);
-    std::vector<char> buf(ok ? (size_t)1 << 20 : 0);
-    for (off_t off = 0; ok && off < len;) {
-        const ssize_t k = ::pread(fd_, buf.data(), buf.size(), off);
-        if (k < 0 && errno == EINTR) continue;
-        ok = k > 0 && pwrite_full(dest, buf.data(), (size_t)k, off);
-        off += k;
-    }
+    ok = ok && copy_bytes(fd_, len, [dest](const char* p, size_t n, off_t off) { return pwrite_full(dest, p, n, off); });
     ok = ok && ::ftruncate(dest, len) == 0 && ::fsync(dest) == 0;
     ::flock(dest, LOCK_UN);
     return ok ? Copy::done : Copy::failed;
@@ -455,15 +462,9 @@ bool ReplaceFile::start_again()
 {
     const int content = fd_;
     fd_ = -1;
-    bool ok = open(given_, fresh_mode_, in_place_flags_);
-    std::vector<char> buf(ok ? (size_t)1 << 20 : 0);
-    for (off_t off = 0; ok;) {
-        const ssize_t k = ::pread(content, buf.data(), buf.size(), off);
-        if (k < 0 && errno == EINTR) continue;
-        if (k == 0) break;
-        ok = k > 0 && write(buf.data(), (size_t)k);
-        off += k;
-    }
+    struct stat st;
+    bool ok = ::fstat(content, &st) == 0 && open(given_, fresh_mode_, in_place_flags_);
+    ok = ok && copy_bytes(content, st.st_size, [this](const char* p, size_t n, off_t) { return write(p, n); });
     ::close(content);
     return ok;
 }
