@@ -292,10 +292,11 @@ int cmd_plotaxis_settings()
     if (!read_real("Enter mark separation along x axis.", dx) ||
         !read_real("Enter mark separation along y axis.", dy))
         return fail_reading();
-    bool zero = dx == 0.0f || dy == 0.0f;
-    g_plot.plotaxis_x = dx == 0.0f ? 1.0f : dx;
-    g_plot.plotaxis_y = dy == 0.0f ? 1.0f : dy;
-    return zero ? fail_value() : ST_OK;
+    // A spacing that is not positive would run the labels off the axis.
+    const bool refused = !(dx > 0.0f) || !(dy > 0.0f);
+    g_plot.plotaxis_x = dx > 0.0f ? dx : 1.0f;
+    g_plot.plotaxis_y = dy > 0.0f ? dy : 1.0f;
+    return refused ? fail_value() : ST_OK;
 }
 
 // PLOTAXIS draws the scale axes, GRID lines at the label positions.

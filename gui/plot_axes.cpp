@@ -135,11 +135,24 @@ struct AxisScale {
     bool usable;
 };
 
+// The first multiple of d (> 0) on an axis that starts at v0 and whose
+// values fall along it (w > 0) or rise, in spacings: never one beyond the
+// start, whatever the sign of v0.
+double first_multiple(float v0, float w, float d)
+{
+    const double q = (double)v0 / d;
+    double n = w > 0.0f ? std::floor(q) : std::ceil(q);
+    // The quotient may round onto the multiple just beyond v0.
+    if (w > 0.0f && (double)d * n > v0) n -= 1.0;
+    if (w <= 0.0f && (double)d * n < v0) n += 1.0;
+    return n + 0.0;   // never a "-0" label
+}
+
 AxisScale axis_scale(float v0, float w, float len, float d)
 {
     AxisScale a{};
-    const float n = w > 0.0f ? std::trunc(v0 / d) : std::trunc(v0 / d + 1.0f);
-    a.first = d * n;
+    const double n = first_multiple(v0, w, d);
+    a.first = (float)(d * n);
     a.n = n;
     a.p0 = (v0 - a.first) * len / w;
     a.s = std::fabs(len * d / w);

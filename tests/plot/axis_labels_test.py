@@ -11,6 +11,7 @@ label's height (PLOT's mapping: 0 at VHEIGHT of the box, $ABSMAX/SCALE at
 0.95 of it), and differ from every other label.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import subprocess
@@ -111,6 +112,32 @@ def check(name, labels, absmax, scale, vh, cy=CY, min_labels=3):
     if len(set(read)) != len(read):
         bad.append("%s: labels read alike: %s" % (name, [t for _, t in labels]))
     return bad
+
+
+def gs_args():
+    """The --orvu and --gs arguments of a test that renders with
+    ghostscript; None (and why shown) when there is no ghostscript."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--orvu", required=True)
+    ap.add_argument("--gs", default="gs")
+    a = ap.parse_args()
+    if not shutil.which(a.gs):
+        print("ghostscript (%s) not found" % a.gs)
+        return None
+    return a
+
+
+@contextlib.contextmanager
+def fresh_home(prefix):
+    """A fresh HOME and an empty data directory, removed afterwards."""
+    tmp = tempfile.mkdtemp(prefix=prefix)
+    try:
+        home, data = os.path.join(tmp, "home"), os.path.join(tmp, "datadir")
+        os.makedirs(home)
+        os.makedirs(data)
+        yield home, data
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def run_orvu(orvu, home, data, text):

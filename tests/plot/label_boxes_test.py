@@ -14,14 +14,11 @@ height high) in the direction the file gives. No two boxes of one plot
 may overlap. On the intensity axes every label must still read the value
 the plot has at its height, and at least two labels must be left.
 """
-import argparse
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import axis_labels_test as axis  # noqa: E402
@@ -143,19 +140,11 @@ def overlaps(boxes):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--orvu", required=True)
-    ap.add_argument("--gs", default="gs")
-    a = ap.parse_args()
-    if not shutil.which(a.gs):
-        print("ghostscript (%s) not found" % a.gs)
+    a = axis.gs_args()
+    if a is None:
         return 1
-    tmp = tempfile.mkdtemp(prefix="orvu-boxes-")
     failures = {}
-    try:
-        home, data = os.path.join(tmp, "home"), os.path.join(tmp, "datadir")
-        os.makedirs(home)
-        os.makedirs(data)
+    with axis.fresh_home("orvu-boxes-") as (home, data):
         text, plots = script()
         if axis.run_orvu(a.orvu, home, data, text) is None:
             return 1
@@ -183,8 +172,6 @@ def main():
                 bad += axis.check(name, labels, absmax, scale, vh, cy, min_labels=2)
             if bad:
                 failures[name] = (details, [b.split(": ", 1)[-1] for b in bad])
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
     for lang in ("ps", "hpgl"):
         for kind in "yx":
             n = sum(1 for pl in plots if pl[0].endswith("." + lang) and pl[1] == kind)
