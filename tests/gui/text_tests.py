@@ -3,18 +3,20 @@
 display does: every line of the README's quick start and of HELP
 phasing in its printed order, the display lines (DISP1D, ZM, PH) done as
 the text says, on the harness of gui_tests.py. The session cases of
-these texts skip the display lines; these run them.
+these texts skip the display lines; these run them. HELP DISP2D's
+colours are read against the image drawn.
 
   text_tests.py --bindir DIR --srcdir DIR TEST
 """
 import os
+import re
 import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "session"))
 import gui_tests as g  # noqa: E402
-from gui_tests import check, drag_band, box_widget, poll_values  # noqa: E402
+from gui_tests import check, drag_band, box_widget, poll_values, area_pixels  # noqa: E402
 from phase_3d_tests import widget_at  # noqa: E402
 import run_case  # noqa: E402
 
@@ -95,9 +97,78 @@ def test_phasing_topic(s):
             s.wait_window("1D Display")
 
 
+# The colour a pixel ("rrggbb") shows: black, or the nearest of the six
+# hues of full saturation.
+HUES = {"red": 0, "yellow": 60, "green": 120, "cyan": 180, "blue": 240, "magenta": 300}
+
+
+def colour_name(pixel):
+    r, g, b = (int(pixel[i:i + 2], 16) / 255 for i in (0, 2, 4))
+    top, low = max(r, g, b), min(r, g, b)
+    if top < 0.1:
+        return "black"
+    if top - low < 0.1:
+        return "grey"
+    if top == r:
+        hue = 60 * ((g - b) / (top - low)) % 360
+    elif top == g:
+        hue = 60 * ((b - r) / (top - low)) + 120
+    else:
+        hue = 60 * ((r - g) / (top - low)) + 240
+    return min(HUES, key=lambda n: min(abs(hue - HUES[n]), 360 - abs(hue - HUES[n])))
+
+
+# Values drawn with $ABSMAX 32, so 1/32 of $ABSMAX/SCALE is 1 at SCALE 1:
+# (value, SCALE, SIGN, the colour drawn). The first seven stand in the
+# order HELP DISP2D names their colours.
+LEVELS = [
+    (1.5, 1, 0, "blue"), (16, 1, 0, "cyan"), (32, 1, 0, "green"),
+    (-1.5, 1, 0, "magenta"), (-16, 1, 0, "red"), (-32, 1, 0, "yellow"), (0.9, 1, 0, "black"),
+    (-0.9, 1, 0, "black"), (100, 1, 0, "green"), (-100, 1, 0, "yellow"),
+    (8, 2, 0, "cyan"), (16, 2, 0, "green"), (-8, 2, 0, "red"), (0.4, 2, 0, "black"),
+    (16, 1, 1, "cyan"), (-16, 1, 1, "black"), (16, 1, -1, "black"), (-16, 1, -1, "red"),
+]
+
+
+def test_disp2d_colours(s):
+    """HELP DISP2D names the colours of the image's levels in the order
+    they are drawn for growing positive values, then negative ones, then
+    near 0; each value is drawn in the colour the table gives it, with
+    SCALE and SIGN."""
+    with open(os.path.join(SRC, "share", "help", "disp2d.hlp")) as f:
+        told = re.findall(r"\b(%s)\b" % "|".join(list(HUES) + ["black"]), f.read())
+    values = sorted({v for v, _, _, _ in LEVELS}, key=[v for v, _, _, _ in LEVELS].index)
+    # One value a point on row 32 of 64 x 64 (8 x 8 pixels each).
+    column = {v: 4 + 3 * k for k, v in enumerate(values)}
+    s.send("DIM 2")
+    s.send("CHSIZE 64 64")
+    for v in values:
+        s.send("SETVAL 32 %d %s" % (column[v], v))
+    for line in ("ABSMAX 32", "DISP2D 1", "PRINT $DISP2D"):
+        s.send(line)
+    s.wait_output(" 1\n")
+    s.wait_window("2D Display")
+    shown = []
+    for scale, sign in sorted({(c[1], c[2]) for c in LEVELS}, key=lambda p: (p != (1, 0), p)):
+        s.send("SCALE %d" % scale)
+        s.send("SIGN %d" % sign)
+        s.send("PRINT ('drawn' ; ($SCALE == %d & $SIGN == %d & $ABSMAX == 32))" % (scale, sign))
+        s.wait_output(" drawn 1\n")
+        rows = area_pixels(s, "2D Display")[3]
+        for v, sc, sg, want in LEVELS:
+            if (sc, sg) != (scale, sign):
+                continue
+            got = colour_name(rows[(64 - 32) * 8 + 4][(column[v] - 1) * 8 + 4])
+            check(got == want, "value %s at SCALE %d SIGN %d is %s, not %s" % (v, scale, sign, got, want))
+            if len(shown) < 7:
+                shown.append(got)
+    check(told == shown, "HELP DISP2D names %s; drawn %s" % (told, shown))
+
+
 TESTS = {
     "quick_start": (test_quick_start, {"program": "orvu-16M", "ends": True}),
     "phasing_topic": (test_phasing_topic, {"program": "orvu-16M"}),
+    "disp2d_colours": (test_disp2d_colours, {}),
 }
 
 if __name__ == "__main__":
