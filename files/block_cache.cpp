@@ -845,17 +845,20 @@ int cache_get_params(int32_t handle, CacheParams& p)
     p.size3 = f->size3;
     p.type = f->type;
     const std::string& h = f->header;
-    header_get_float(h, p.specw1, "Specw1");
-    header_get_float(h, p.specw2, "Specw2");
-    header_get_float(h, p.specw3, "Specw3");
-    header_get_float(h, p.offset1, "Offset1");
-    header_get_float(h, p.offset2, "Offset2");
-    header_get_float(h, p.offset3, "Offset3");
-    header_get_float(h, p.frequency, "Frequency");
-    header_get_float(h, p.freq1, "Freq1");
-    header_get_float(h, p.freq2, "Freq2");
-    header_get_float(h, p.freq3, "Freq3");
-    header_get_float(h, p.absmax, "Absmax");
+    auto get = [&](float& v, const char* key) {
+        if (header_get_float(h, v, key) == CS_BAD_VALUE) p.unusable.push_back(key);
+    };
+    get(p.specw1, "Specw1");
+    get(p.specw2, "Specw2");
+    get(p.specw3, "Specw3");
+    get(p.offset1, "Offset1");
+    get(p.offset2, "Offset2");
+    get(p.offset3, "Offset3");
+    get(p.frequency, "Frequency");
+    get(p.freq1, "Freq1");
+    get(p.freq2, "Freq2");
+    get(p.freq3, "Freq3");
+    get(p.absmax, "Absmax");
     return CS_OK;
 }
 

@@ -79,6 +79,9 @@ struct CacheParams {
     float freq1 = 400.0f, freq2 = 400.0f, freq3 = 400.0f;
     float offset1 = 0, offset2 = 0, offset3 = 0;
     float absmax = 0;
+    // Keys whose value no float holds (nan, inf, 1e39): their value above
+    // is the default, as for a missing key.
+    std::vector<std::string> unusable;
 };
 int cache_get_params(int32_t handle, CacheParams& p);
 

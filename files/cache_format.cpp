@@ -110,7 +110,8 @@ int header_get_float(std::string_view header, float& value, std::string_view key
     std::string s;
     int st = header_find_value(header, s, key);
     if (st != CS_OK) return st;
-    // A value that is not finite reads as no value: the caller keeps its own.
+    // A value that is not finite is refused and value kept: the caller
+    // tells it from a missing key by the status.
     const float v = std::strtof(s.c_str(), nullptr);
     if (!std::isfinite(v)) return CS_BAD_VALUE;
     value = v;

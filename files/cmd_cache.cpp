@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "data/sizes.hpp"
 #include "data/spectral.hpp"
@@ -113,7 +114,10 @@ int cmd_join()
     if (st != CS_OK) return interp_fail(kCannotOpen);
     g_joined.c_joined = h;
     g_joined.c_name = name;
-    joined_load_params(h);
+    // Joined all the same, so that PUTHEADER can mend what it says.
+    std::vector<std::string> unusable;
+    joined_load_params(h, &unusable);
+    for (const std::string& key : unusable) msg_print("WARNING, " + joined_unusable_text(key));
     return ST_OK;
 }
 
@@ -304,7 +308,12 @@ int cmd_readc()
     }
     const SpectralParams spec_before = g_spec;
     const JoinedFile joined_before = g_joined;
-    joined_load_params(h);
+    std::vector<std::string> unusable;
+    joined_load_params(h, &unusable);
+    if (!unusable.empty()) {
+        g_joined = joined_before;
+        return readc_fail(h, joined_unusable_text(unusable.front()).c_str());
+    }
     g_spec.absmax = g_joined.c_absmax;
     const JoinedFile& j = g_joined;
     const int dim = j.c_dim;
@@ -497,6 +506,8 @@ int cmd_putheader()
     if (value.empty()) value = " ";
     if (cache_put_header(g_joined.c_joined, value, key) != CS_OK) return interp_fail(kWriteError);
     g_joined.c_header = value;
+    // What GETC and the $C_ variables use is what GETHEADER now shows.
+    joined_load_params(g_joined.c_joined);
     return ST_OK;
 }
 

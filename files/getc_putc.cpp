@@ -448,7 +448,7 @@ int need_joined()
 
 int cmd_getc()
 {
-    if (need_joined() != ST_OK) return ST_ERROR;
+    if (need_joined() != ST_OK || joined_values_usable() != ST_OK) return ST_ERROR;
     Kind kind;
     if (!part_kind(false, kind)) return ST_ERROR;
     Part p;

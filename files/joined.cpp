@@ -1,15 +1,18 @@
 #include "files/joined.hpp"
 
 #include "files/block_cache.hpp"
+#include "interp/dispatch.hpp"
 #include "lang/readonly.hpp"
+#include "lang/status.hpp"
 
 JoinedFile g_joined;
 
-int joined_load_params(int32_t handle)
+int joined_load_params(int32_t handle, std::vector<std::string>* unusable)
 {
     CacheParams p;
     int st = cache_get_params(handle, p);
     if (st != CS_OK) return st;
+    if (unusable) *unusable = p.unusable;
     JoinedFile& j = g_joined;
     j.c_dim = p.dimension;
     j.c_type = p.type;
@@ -28,6 +31,15 @@ int joined_load_params(int32_t handle)
     j.c_freq3 = p.freq3;
     j.c_absmax = p.absmax;
     return CS_OK;
+}
+
+std::string joined_unusable_text(const std::string& key) { return "header value " + key + " cannot be used"; }
+
+int joined_values_usable()
+{
+    CacheParams p;
+    if (cache_get_params(g_joined.c_joined, p) != CS_OK || p.unusable.empty()) return ST_OK;
+    return interp_fail(joined_unusable_text(p.unusable.front()));
 }
 
 int32_t joined_size(int axis)

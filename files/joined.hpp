@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct stat;
 
@@ -29,8 +30,14 @@ extern JoinedFile g_joined;
 // file is joined in its place, or nothing is joined when it cannot be.
 void joined_file_replaced(const struct stat& old, const std::string& name);
 
-// Fills the header values from an open cache file; the cache status.
-int joined_load_params(int32_t handle);
+// Fills the header values from an open cache file; the cache status. A key
+// whose value cannot be used keeps its default and goes to unusable.
+int joined_load_params(int32_t handle, std::vector<std::string>* unusable = nullptr);
+// What a command says of a header value it cannot use.
+std::string joined_unusable_text(const std::string& key);
+// A command that takes the joined file's header values fails, naming the
+// first key it cannot use, until PUTHEADER mends it; ST_OK otherwise.
+int joined_values_usable();
 
 // Sizes, widths, offsets and frequencies of axis 1..3 of the joined file.
 int32_t joined_size(int axis);

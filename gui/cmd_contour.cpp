@@ -57,6 +57,7 @@ float ppm_2d(int index, int axis)
 int cmd_showc()
 {
     if (g_joined.c_joined == 0) return interp_fail("No currently joined data-set");
+    if (joined_values_usable() != ST_OK) return ST_ERROR;
     const int slot = g_windows.window_ids[3];
     if (slot == 0) return interp_fail("Display must be on");
     // The window of the 2D buffer (or its zoom window), in ppm.
