@@ -556,8 +556,6 @@ int cache_access(float* buf, int32_t handle, int dim, const int32_t* low, const 
     return CS_OK;
 }
 
-bool name_fits(std::string_view name) { return !name.empty() && name.size() <= (size_t)kMaxFileName; }
-
 int open_error(int err)
 {
     if (err == EMFILE || err == ENFILE) return CS_TOO_MANY_FILES;
@@ -637,7 +635,7 @@ void cache_init()
 
 int cache_open_file(int32_t& handle, std::string_view name, int mode)
 {
-    if (!name_fits(name)) return CS_CANNOT_OPEN;
+    if (name.empty()) return CS_CANNOT_OPEN;
     std::string path(name);
     int fd = ::open(path.c_str(), (mode == CM_READ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) {
@@ -666,7 +664,7 @@ int cache_open_file(int32_t& handle, std::string_view name, int mode)
 int cache_create_file(int32_t& handle, std::string_view name, int mode)
 {
     if (mode != CM_WRITE) return CS_ACCESS;
-    if (!name_fits(name)) return CS_CANNOT_OPEN;
+    if (name.empty()) return CS_CANNOT_OPEN;
     std::string path(name);
     auto f = std::make_unique<CacheFile>();
     // The new file is written aside and replaces the old one whole when

@@ -40,7 +40,6 @@ enum HeaderType : int { HT_INT = 1, HT_FLOAT = 2, HT_DOUBLE = 3 };
 
 constexpr int kNewHeaderSize = 4096;
 constexpr int kBlockValues = 1024;   // values per block of a new file
-constexpr int kMaxFileName = 80;     // longest name a file record holds
 
 // Access modes of an open file.
 enum CacheMode : int { CM_READ = 1, CM_WRITE = 2, CM_READ_WRITE = 3 };

@@ -212,7 +212,7 @@ int cmd_writem()
     const int dim = g_spec.dim;
     if (dim == 3) return dc_fail_dim(dim);
     std::string name;
-    if (interp_read_file_name("Enter file-name", name) != ST_OK || name.size() > M_NAME_WIDTH)
+    if (interp_read_file_name("Enter file-name", name) != ST_OK)
         return interp_fail("Error in reading.");
     int st = dim == 1 ? file_write_m(name, area_1d(), 1, g_spec.si1_1d)
                       : file_write_m(name, area_2d(), g_spec.si1_2d, g_spec.si2_2d);
@@ -225,7 +225,7 @@ int cmd_readm()
     const int dim = g_spec.dim;
     if (dim == 3) return dc_fail_dim(dim);
     std::string name;
-    if (interp_read_file_name("Enter file-name", name) != ST_OK || name.size() > M_NAME_WIDTH)
+    if (interp_read_file_name("Enter file-name", name) != ST_OK)
         return interp_fail("Error in reading.");
     int64_t rows = 0, cols = 0, written = 0;
     int st = file_read_m(name, read_room(dim), area_of_dim(dim), rows, cols, written, read_accept_size);

@@ -104,7 +104,6 @@ std::string file_m_field(float v) { return fmt_e(v, 16, 8); }
 int file_write_m(const std::string& name_in, const float* data, int64_t rows, int64_t cols)
 {
     const std::string name = trim_right(name_in);
-    if (name.size() > M_NAME_WIDTH) return fail_at(0, name);
     std::FILE* fp = text_create_new(name);
     if (!fp) return fail_at(0, name);
     std::string line;
@@ -140,7 +139,6 @@ int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64
     rows = 0;
     cols = 0;
     written = 0;
-    if (name.size() > M_NAME_WIDTH) return fail_at(0, name);
     bool not_regular = false;
     std::FILE* fp = file_fopen_data(name, not_regular);
     if (!fp) {

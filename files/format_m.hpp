@@ -14,9 +14,6 @@ constexpr int M_VALUES_PER_LINE = 1000;
 // Longest line the reader takes: a full line of fields and some slack. A
 // longer one is no M file and is refused.
 constexpr size_t M_LINE_WIDTH = 16020;
-// Field of the file name: a longer name is refused, never cut to the name
-// of another file.
-constexpr size_t M_NAME_WIDTH = 80;
 
 // The number of blank-separated words of a line.
 int64_t file_m_count_words(std::string_view line);

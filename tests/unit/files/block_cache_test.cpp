@@ -525,10 +525,24 @@ TEST_F(BlockCache, AccessModesAndStatuses)
     int32_t h = 0;
     EXPECT_EQ(cache_create_file(h, path("x"), CM_READ), CS_ACCESS);
     EXPECT_EQ(cache_open_file(h, path("absent"), CM_READ), CS_CANNOT_OPEN);
-    const std::string long_name = path(std::string(81 - path("").size(), 'n'));
-    ASSERT_EQ(long_name.size(), 81u);
-    EXPECT_EQ(cache_create_file(h, long_name, CM_WRITE), CS_CANNOT_OPEN);
-    EXPECT_EQ(::access(long_name.c_str(), F_OK), -1);
+    EXPECT_EQ(cache_create_file(h, "", CM_WRITE), CS_CANNOT_OPEN);
+    EXPECT_EQ(cache_open_file(h, "", CM_READ), CS_CANNOT_OPEN);
+    // A name longer than the 80 characters a record once held is opened
+    // whole, never refused nor cut to the name of another file.
+    const std::string long_name = path(std::string(200 - path("").size(), 'n'));
+    ASSERT_EQ(long_name.size(), 200u);
+    ASSERT_EQ(cache_create_file(h, long_name, CM_WRITE), CS_OK);
+    ASSERT_EQ(cache_set_geometry(h, 1, 4, 1, 1), CS_OK);
+    const float four[4] = {1, 2, 3, 4};
+    ASSERT_EQ(cache_access_1d(const_cast<float*>(four), h, 1, 4, CT_WRITE), CS_OK);
+    ASSERT_EQ(cache_close_file(h), CS_OK);
+    EXPECT_EQ(::access(long_name.substr(0, 80).c_str(), F_OK), -1);
+    ASSERT_EQ(cache_open_file(h, long_name, CM_READ), CS_OK);
+    EXPECT_EQ(cache_file_record(h)->name, long_name);
+    float back[4] = {};
+    EXPECT_EQ(cache_access_1d(back, h, 1, 4, CT_READ), CS_OK);
+    EXPECT_EQ(back[3], 4.0f);
+    ASSERT_EQ(cache_close_file(h), CS_OK);
     int32_t unknown = 4242;
     EXPECT_EQ(cache_close_file(unknown), CS_NOT_OPEN);
     EXPECT_EQ(cache_flush_file(unknown), CS_NOT_OPEN);
