@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lang/format.hpp"
+#include "lang/interrupt.hpp"
 #include "lang/msg.hpp"
 #include "lang/profile.hpp"
 
@@ -291,7 +292,7 @@ float bcorr_segment_stddev(const float* x, float* m, int32_t n, float blcu, floa
         }
         if (excluded >= n) break;   // nothing left to measure: keep b
         s = static_cast<float>(std::sqrt(sum / (n - excluded)));
-        if (std::fabs(s - b) <= 1e-7f) break;
+        if (std::fabs(s - b) <= 1e-7f || g_interrupt) break;
     }
     const float limit = b * blcv;
     for (int32_t i = 0; i < n; ++i) m[i] = std::fabs(x[i]) > limit ? 0.0f : 1.0f;
@@ -411,7 +412,7 @@ void bcorr_cluster_kmeans(const BaselineParams& p, BcorrWork& w, int32_t n, int3
                     term_line(ListRecord().text("rep(").i(k + 1).text(";").i(f + 1).text(")=").r(rep[k][f]).str());
             term_line(ListRecord().text("it=").i(it).str());
         }
-        if (same || it >= p.dciter) break;
+        if (same || it >= p.dciter || g_interrupt) break;
     }
 }
 
@@ -485,7 +486,7 @@ void bcorr_segment_automatic(const float* v, const float* m, int32_t n, const Ba
         for (int32_t j = g1; j < g2; ++j) lo = std::min(lo, v[j]), hi = std::max(hi, v[j]);
         // The level beside the gap, a points on each side, kept in the line.
         const double l = left.mean(std::max(g1 - a, 1) - 1, g1 - 1);
-        const double r = right.mean(g2 - 1, std::min(g2 + a - 1, n));
+        const double r = right.mean(g2 - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(g2) + a - 1, n)));
         if (std::fabs(l - r) >= t && hi >= t && lo <= -t) {
             seg.start[count] = start;
             seg.end[count] = g1;
@@ -549,7 +550,7 @@ void bcorr_linear_interpolation(const BaselineParams& p, BcorrWork& w, int32_t n
                 smooth_block(m, tmp, 0, L, L, p);
                 k = 0;
             }
-            if (n < k + 1 + q) {
+            if (n < int64_t(k) + 1 + q) {
                 smooth_block(m, tmp, k, std::min(L, n - k), L, p);
             } else {
                 smooth_block(m, tmp, n - L, L, L, p);
@@ -561,7 +562,8 @@ void bcorr_linear_interpolation(const BaselineParams& p, BcorrWork& w, int32_t n
 
 void bcorr_iterated_moving_average(float* m, float* w4, int32_t n, int32_t h, int32_t passes)
 {
-    for (int32_t k = 1; k <= passes; ++k) {
+    for (int64_t k = 1; k <= passes; ++k) {
+        if (g_interrupt) return;
         if (k % 2)
             bcorr_moving_average(m, w4, n, h, false);
         else
@@ -574,6 +576,7 @@ void bcorr_min_envelope_average(float* m, float* w4, const float* v, int32_t n, 
 {
     bcorr_moving_average(m, w4, n, h, true);
     for (int32_t k = 0; k < passes; ++k) {
+        if (g_interrupt) return;
         for (int32_t i = 0; i < n; ++i) m[i] = std::min(w4[i], v[i]);
         bcorr_moving_average(m, w4, n, h, true);
     }
@@ -735,6 +738,6 @@ int32_t bcorr_auto_vector(BaselineParams& p, BcorrWork& w, int32_t n, int verbos
             msg_print_int("blciter =   ", p.blciter);
             msg_print_int("iter =  ", pass);
         }
-        if (level >= r_corr || pass >= p.blciter) return pass;
+        if (level >= r_corr || pass >= p.blciter || g_interrupt) return pass;
     }
 }

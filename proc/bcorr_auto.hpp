@@ -4,8 +4,11 @@
 // correction becomes small against the line.
 //
 // Every step works on the work vectors of a BcorrWork, so the steps can be
-// run one by one on vectors of any capacity. Point indices in segments are
-// 1-based, as the user sees them; arrays are 0-based.
+// run one by one on vectors of any capacity. The repeated steps (passes,
+// averaging passes, cluster iterations) stop early on Control-C, leaving
+// their vectors half made: a caller that sees the interrupt flag keeps
+// nothing of them. Point indices in segments are 1-based, as the user sees
+// them; arrays are 0-based.
 #pragma once
 #include <cstdint>
 #include <string>

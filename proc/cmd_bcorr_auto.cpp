@@ -4,9 +4,12 @@
 // set and the staged debug mode.
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 
+#include "data/sizes.hpp"
 #include "data/spectral.hpp"
 #include "data/vec.hpp"
 #include "data/work_area.hpp"
@@ -425,13 +428,16 @@ int staged_debug(int verbose)
     const BcorrWindow win = own_window(0, n);
     BcorrSegments seg;
     std::copy(data, data + n, w.v);
+    // A pass cut short by Control-C shows nothing.
+    auto stopped = [] { return g_interrupt != 0; };
     switch (choice) {
     case 0:
         bcorr_pass(p, w, n, verbose, win, seg, BcorrStage::smooth);
-        std::copy(w.w2, w.w2 + n, data);
+        if (!stopped()) std::copy(w.w2, w.w2 + n, data);
         break;
     case 1: {
         bcorr_pass(p, w, n, verbose, win, seg, BcorrStage::derivatives);
+        if (stopped()) break;
         push_prompts({"   1: First derivative", "   2: Second derivative"});
         int which = 1;
         if (param_get_int(which) != ST_OK) return interp_fail(kBadValue);
@@ -441,6 +447,7 @@ int staged_debug(int verbose)
     }
     case 2: {
         bcorr_pass(p, w, n, verbose, win, seg, BcorrStage::segment);
+        if (stopped()) break;
         std::copy(w.m, w.m + n, data);
         if (n > 0) {
             const float top = *std::max_element(w.m, w.m + n);
@@ -453,11 +460,11 @@ int staged_debug(int verbose)
     }
     case 3:
         bcorr_pass(p, w, n, verbose, win, seg, BcorrStage::estimate);
-        std::copy(w.w4, w.w4 + n, data);
+        if (!stopped()) std::copy(w.w4, w.w4 + n, data);
         break;
     case 4:
         bcorr_pass(p, w, n, verbose, win, seg, BcorrStage::correct);
-        std::copy(w.v, w.v + n, data);
+        if (!stopped()) std::copy(w.v, w.v + n, data);
         break;
     case 6: {
         const float* saved = area_data();
@@ -470,33 +477,15 @@ int staged_debug(int verbose)
     return ST_OK;
 }
 
-// Every line along the axis (code 1 F1, 2 F2, 4 F3; 1D: the data set).
-// In 2D the WINDOW of the other axis, in 3D the product of the two fixed
-// axes' values, skips a line when the second segmentation is the
-// interactive one. An interrupt stops between lines.
-int bcorr_auto(int debug, int verbose, int axis)
+// The lines of a 2D or 3D set along the axis (code 1 F1, 2 F2, 4 F3),
+// until Control-C. In 2D the WINDOW of the other axis, in 3D the product
+// of the two fixed axes' values, skips a line when the second segmentation
+// is the interactive one.
+void correct_lines(float* d, int axis, int verbose)
 {
     const SpectralParams& s = g_spec;
-    BaselineParams& p = g_baseline;
-    if (debug) {
-        if (s.dim != 1) {
-            msg_print("DEBUG mode only in 1D");
-            return ST_OK;
-        }
-        return staged_debug(verbose);
-    }
-    BcorrWork& w = bcorr_work();
-    const bool skip = p.segm2 == 1;
-
-    if (s.dim == 1) {
-        const int32_t n = s.si1_1d;
-        std::copy(area_1d(), area_1d() + n, w.v);
-        bcorr_auto_vector(p, w, n, verbose, own_window(0, n));
-        std::copy(w.v, w.v + n, area_1d());
-        return ST_OK;
-    }
+    const bool skip = g_baseline.segm2 == 1;
     if (s.dim == 2) {
-        float* d = area_2d();
         const int32_t si1 = s.si1_2d, si2 = s.si2_2d;
         if (axis == 1) {
             const BcorrWindow win = own_window(si2, si1);
@@ -517,10 +506,9 @@ int bcorr_auto(int debug, int verbose, int axis)
                 correct(d, int64_t(k - 1) * si2 + 1, si2, 1, verbose, win);
             }
         }
-        return ST_OK;
+        return;
     }
 
-    float* d = area_3d();
     const int32_t si1 = s.si1_3d, si2 = s.si2_3d, si3 = s.si3_3d;
     const int64_t plane = int64_t(si2) * si3;
     // The WINDOW values: F3 first, then F2, then F1.
@@ -532,7 +520,7 @@ int bcorr_auto(int debug, int verbose, int axis)
         const BcorrWindow win = own_window(int64_t(si3) + si2, si1);
         progress_start(static_cast<int>(plane));
         for (int32_t j = 1; j <= si2; ++j) {
-            for (int32_t k = 1; k <= si3; ++k, ++done) {
+            for (int32_t k = 1; k <= si3 && !g_interrupt; ++k, ++done) {
                 if (skip && f2(j) * f3(k) == 0) continue;
                 correct(d, int64_t(j - 1) * si3 + k, si1, static_cast<int32_t>(plane), verbose, win);
             }
@@ -543,7 +531,7 @@ int bcorr_auto(int debug, int verbose, int axis)
         const BcorrWindow win = own_window(si3, si2);
         progress_start(si1 * si3);
         for (int32_t i = 1; i <= si1; ++i) {
-            for (int32_t k = 1; k <= si3; ++k, ++done) {
+            for (int32_t k = 1; k <= si3 && !g_interrupt; ++k, ++done) {
                 if (skip && f1(i) * f3(k) == 0) continue;
                 correct(d, int64_t(i - 1) * plane + k, si2, si3, verbose, win);
             }
@@ -554,7 +542,7 @@ int bcorr_auto(int debug, int verbose, int axis)
         const BcorrWindow win = own_window(0, si3);
         progress_start(si1 * si2);
         for (int32_t i = 1; i <= si1; ++i) {
-            for (int32_t j = 1; j <= si2; ++j, ++done) {
+            for (int32_t j = 1; j <= si2 && !g_interrupt; ++j, ++done) {
                 if (skip && f1(i) * f2(j) == 0) continue;
                 correct(d, (int64_t(i - 1) * si2 + j - 1) * si3 + 1, si3, 1, verbose, win);
             }
@@ -562,6 +550,38 @@ int bcorr_auto(int debug, int verbose, int axis)
             progress_step(done);
         }
     }
+}
+
+// Every line along the axis (1D: the data set). Control-C stops at the
+// next poll, within a line or between lines, and leaves the whole data set
+// as it was: the lines already corrected go back from a copy.
+int bcorr_auto(int debug, int verbose, int axis)
+{
+    const SpectralParams& s = g_spec;
+    if (debug) {
+        if (s.dim != 1) {
+            msg_print("DEBUG mode only in 1D");
+            return ST_OK;
+        }
+        return staged_debug(verbose);
+    }
+
+    if (s.dim == 1) {
+        BcorrWork& w = bcorr_work();
+        const int32_t n = s.si1_1d;
+        std::copy(area_1d(), area_1d() + n, w.v);
+        bcorr_auto_vector(g_baseline, w, n, verbose, own_window(0, n));
+        if (!g_interrupt) std::copy(w.v, w.v + n, area_1d());
+        return ST_OK;
+    }
+    float* const data = s.dim == 2 ? area_2d() : area_3d();
+    const int64_t words = s.dim == 2 ? size_product(s.si1_2d, s.si2_2d) : size_product(s.si1_3d, s.si2_3d, s.si3_3d);
+    if (words == kSizeTooBig) return interp_fail(kTooBig);
+    const std::unique_ptr<float[]> before(new (std::nothrow) float[static_cast<size_t>(std::max<int64_t>(words, 1))]);
+    if (!before) return interp_fail(kTooBig);
+    std::copy(data, data + words, before.get());
+    correct_lines(data, axis, verbose);
+    if (g_interrupt) std::copy(before.get(), before.get() + words, data);
     return ST_OK;
 }
 
