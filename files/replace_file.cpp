@@ -302,7 +302,10 @@ bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in
     std::string pattern = (dir == "/" ? dir : dir + "/") + leaf.substr(0, (size_t)name_max - 7) + ".XXXXXX";
     {
         HoldEndSignals hold;
-        fd_ = create_temporary(pattern, had_old_ ? 0600 : fresh_mode);
+        // Replacing a file, the temporary grants no one anything until the
+        // commit gives it the rights of the file then under the name: a
+        // directory's default ACL it inherits is masked to nothing.
+        fd_ = create_temporary(pattern, had_old_ ? 0 : fresh_mode);
         if (fd_ >= 0) name_temporary(pattern);
     }
     if (fd_ < 0) {
@@ -315,7 +318,7 @@ bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in
         ok_ = true;
         return true;
     }
-    if (!carry_over()) {
+    if (!read_old_acl() || !carry_over(false)) {
         discard();
         return open_in_place(in_place_flags, target);
     }
@@ -323,41 +326,66 @@ bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in
     return true;
 }
 
-// The old file's owner, group, permission bits (never setuid, setgid or
-// sticky: a program of someone else's must not come out of this) and
-// access ACL, on the temporary; false when any of them cannot be had.
-bool ReplaceFile::carry_over()
+// The old file's owner and group on the temporary; with grant, also its
+// permission bits (never setuid, setgid or sticky: a program of someone
+// else's must not come out of this) and access ACL as last read. False
+// when any of them cannot be had. Nothing widens on the way: the temporary
+// is shut to all first, takes its owner and group, then the ACL, and the
+// mode last; an ACL sets the mode with it, so that a widened mask never
+// meets entries the old file does not have.
+bool ReplaceFile::carry_over(bool grant)
 {
     struct stat mine;
     if (::fstat(fd_, &mine) != 0) return false;
+    if (grant && (mine.st_mode & 07777) != 0 && ::fchmod(fd_, 0) != 0) return false;
     if ((mine.st_uid != old_.st_uid || mine.st_gid != old_.st_gid) && ::fchown(fd_, old_.st_uid, old_.st_gid) != 0)
         return false;
-    ssize_t n = ::getxattr(target_.c_str(), kAclKey, nullptr, 0);
-    if (n < 0) {
-        if (errno != ENODATA && errno != ENOTSUP) return false;
-        // The temporary may have an ACL from its directory's default ACL,
-        // granting what the old file never did: it goes, and then the mode
-        // alone decides, as it did for the old file.
-        if (::fremovexattr(fd_, kAclKey) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
-        return ::fchmod(fd_, old_.st_mode & 0777) == 0;
-    }
-    if (::fchmod(fd_, old_.st_mode & 0777) != 0) return false;
-    std::vector<char> acl((size_t)n + 1);
-    n = ::getxattr(target_.c_str(), kAclKey, acl.data(), acl.size());
-    if (n < 0) return false;
-    return ::fsetxattr(fd_, kAclKey, acl.data(), (size_t)n, 0) == 0;
+    if (!grant) return true;
+    if (!old_acl_.empty()) return ::fsetxattr(fd_, kAclKey, old_acl_.data(), old_acl_.size(), 0) == 0;
+    // An ACL the temporary has from its directory's default ACL would
+    // grant what the old file never did: it goes, and then the mode alone
+    // decides, as it did for the old file.
+    if (::fremovexattr(fd_, kAclKey) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
+    return ::fchmod(fd_, old_.st_mode & 0777) == 0;
 }
 
-// The same again, from the old file as it is now; false when it is to be
-// written in place. A file that another writer has put under the name
-// meanwhile is renamed over as it is, so nothing put there after the old
-// file was opened is ever written into.
+// The access ACL of the file under the target's name, empty for none.
+bool ReplaceFile::read_old_acl()
+{
+    old_acl_.clear();
+    for (;;) {
+        ssize_t n = ::getxattr(target_.c_str(), kAclKey, nullptr, 0);
+        if (n < 0) return errno == ENODATA || errno == ENOTSUP;
+        old_acl_.resize((size_t)n + 1);
+        n = ::getxattr(target_.c_str(), kAclKey, old_acl_.data(), old_acl_.size());
+        // One that grew meanwhile is read again.
+        if (n < 0 && errno == ERANGE) continue;
+        if (n <= 0) return false;
+        old_acl_.resize((size_t)n);
+        return true;
+    }
+}
+
+// The rights of the file under the name now, on the temporary; false when
+// it is to be written in place. A file that another writer has put under
+// the name meanwhile is renamed over as it is, with its own rights, so
+// nothing put there after the old file was opened is ever written into.
+// Where no regular file is under the name any more, the rights last taken
+// stay.
 bool ReplaceFile::carry_over_again()
 {
     struct stat now;
-    if (::lstat(target_.c_str(), &now) != 0 || !same_file(now, old_)) return true;
-    old_ = now;
-    return now.st_nlink == 1 && carry_over();
+    if (::lstat(target_.c_str(), &now) == 0 && S_ISREG(now.st_mode)) {
+        if (had_old_ && same_file(now, old_) && now.st_nlink != 1) return false;
+        old_ = now;
+        had_old_ = true;
+        if (!read_old_acl()) return false;
+    } else if (!had_old_) {
+        // Nothing was there and nothing is: a file made new keeps the
+        // rights it was created with.
+        return true;
+    }
+    return carry_over(true);
 }
 
 // The old file is opened now, by the name given, so that it is refused
@@ -511,11 +539,11 @@ bool ReplaceFile::finish(bool keep_open, int& kept, int round)
         }
         return ::close(dest) == 0;
     }
-    // The old file's rights are taken again as they are now: one its owner
-    // took away while the new content was written must not come back.
-    // Where they cannot be given any more, or the file has gained a second
+    // The rights are those of the file under the name as it is now: one
+    // its owner took away while the new content was written must not come
+    // back. Where they cannot be given, or the file has gained a second
     // name, it is written in place.
-    if (had_old_ && !carry_over_again()) {
+    if (!carry_over_again()) {
         if (round < 16 && start_again()) return finish(keep_open, kept, round + 1);
         discard();
         return false;

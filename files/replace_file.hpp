@@ -70,7 +70,8 @@ private:
     Copy copy_in_place(int dest);
     bool start_again();
     bool open_in_place(int flags, const std::string& given);
-    bool carry_over();
+    bool carry_over(bool grant);
+    bool read_old_acl();
     bool carry_over_again();
     void name_temporary(const std::string& temp);
     std::string given_, target_, temp_;
@@ -83,5 +84,6 @@ private:
     bool ok_ = false;
     int slot_ = -1;        // the temporary's place among those a signal removes
     struct stat old_ {};   // the old file, when there is one
+    std::string old_acl_;  // its access ACL, empty for none
     bool had_old_ = false;
 };

@@ -15,10 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <grp.h>
 #include <pthread.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -475,6 +478,73 @@ TEST_F(Replacing, FilePutUnderTheNameMeanwhileIsNotWrittenInto)
     EXPECT_EQ(names(dir_), (std::vector<std::string>{"f", "other"}));
 }
 
+// The rights the new file takes are those of the file under the name at
+// the commit: a file another writer put there while the new content was
+// written gives its owner, group, mode and ACL, whether the old file was
+// to be renamed over (one name), written in place (a second name) or there
+// was none. Root writing, and nobody writing in its own directory.
+TEST_F(Replacing, RightsAreThoseOfTheFileUnderTheNameAtTheCommit)
+{
+    NEED_ROOT();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    // user::rw-, user:2004:r--, group::r--, mask::r--, other::---
+    const std::string acl = acl_blob({{0x01, 6, ~0u}, {0x02, 4, 2004}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+    enum Old { none, one_name, two_names };
+    struct Case {
+        const char* what;
+        Old old;
+        bool by_nobody;
+        mode_t mode; // of the file put under the name
+        uid_t uid;
+        gid_t gid;
+        bool acl;
+    };
+    const Case cases[] = {
+        {"one name, root's 0600 put", one_name, false, 0600, 0, 0, false},
+        {"one name, nobody's with an ACL put", one_name, false, 0640, kNobody, kNogroup, true},
+        {"two names, root's 0600 put", two_names, false, 0600, 0, 0, false},
+        {"two names, nobody's with an ACL put", two_names, false, 0640, kNobody, kNogroup, true},
+        {"none, root's 0600 put", none, false, 0600, 0, 0, false},
+        {"none, nobody's with an ACL put", none, false, 0640, kNobody, kNogroup, true},
+        {"nobody, one name, its 0600 put", one_name, true, 0600, kNobody, kNogroup, false},
+        {"nobody, none, its own with an ACL put", none, true, 0640, kNobody, kNogroup, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = path("f"), h = path("h"), theirs = path("theirs");
+        ::unlink(p.c_str());
+        ::unlink(h.c_str());
+        if (c.old != none) {
+            put(p, "old", 0644);
+            if (c.by_nobody) {
+                ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+            }
+        }
+        if (c.old == two_names) {
+            ASSERT_EQ(::link(p.c_str(), h.c_str()), 0);
+        }
+        const int st = commit_after(p, c.by_nobody, [&] {
+            put(theirs, "theirs", c.mode);
+            ASSERT_EQ(::chown(theirs.c_str(), c.uid, c.gid), 0);
+            if (c.acl) {
+                ASSERT_EQ(::setxattr(theirs.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+            }
+            ASSERT_EQ(::rename(theirs.c_str(), p.c_str()), 0);
+        });
+        if (st == kCannotDrop) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(get(p), "mine");
+        EXPECT_EQ(info(p).st_mode & 07777, c.mode);
+        EXPECT_EQ(info(p).st_uid, c.uid);
+        EXPECT_EQ(info(p).st_gid, c.gid);
+        EXPECT_EQ(access_acl(p), c.acl ? acl : "");
+        if (c.old == two_names) {
+            EXPECT_EQ(get(h), "old");
+        }
+        EXPECT_EQ(names(dir_), c.old == two_names ? (std::vector<std::string>{"f", "h"}) : std::vector<std::string>{"f"});
+    }
+}
+
 // A directory's default ACL never reaches a file that replaces one with no
 // ACL: the new file has none, and the old mode alone decides, so a user
 // named in the default ACL gets no right the old file did not give. Root
@@ -525,6 +595,145 @@ TEST_F(Replacing, DefaultAclNeverReachesAReplacedFile)
         }
         ::unlink(p.c_str());
     }
+}
+
+// While a file is replaced, the temporary beside it never lets in anyone
+// the old and the new file shut out. A second user watches the directory
+// and tries to open every temporary it sees until it is renamed, while
+// the writer replaces the file over and over: root's file and an
+// unprivileged writer's own, in a directory whose default ACL names that
+// user or a group of that user's (with its mask), or gives all to all
+// (no mask), old files with an ACL of their own and without.
+TEST_F(Replacing, TemporaryNeverLetsInWhomTheFileShutsOut)
+{
+    NEED_ROOT();
+    constexpr uid_t kWatcher = 2002, kWriter = 2001, kNamedInOld = 2004;
+    constexpr gid_t kWatcherGroup = 2005, kWriterGroup = 2003;
+    // user::rwx, user:watcher:rwx or group:watcher's:rwx, group::r-x, mask::rwx, other::---
+    const std::string names_user =
+        acl_blob({{0x01, 7, ~0u}, {0x02, 7, kWatcher}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}});
+    const std::string names_group =
+        acl_blob({{0x01, 7, ~0u}, {0x04, 5, ~0u}, {0x08, 7, kWatcherGroup}, {0x10, 7, ~0u}, {0x20, 0, ~0u}});
+    // user::rwx, group::rwx, other::rwx: no named entry, no mask.
+    const std::string all_to_all = acl_blob({{0x01, 7, ~0u}, {0x04, 7, ~0u}, {0x20, 7, ~0u}});
+    // The old file's own: user::rw-, user:2004:r--, group::r--, mask::r--, other::---
+    const std::string old_acl =
+        acl_blob({{0x01, 6, ~0u}, {0x02, 4, kNamedInOld}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+    struct Case {
+        const char* what;
+        const std::string& dflt;
+        bool unprivileged; // the writer
+        bool acl;          // the old file has one
+        int rounds;
+    };
+    const Case cases[] = {
+        {"root, default names the user, old ACL", names_user, false, true, 400},
+        {"user, default names a group, old ACL", names_group, true, true, 400},
+        {"root, default names a group, old ACL", names_group, false, true, 50},
+        {"user, default names the user, old ACL", names_user, true, true, 50},
+        {"root, default names the user, no old ACL", names_user, false, false, 50},
+        {"user, default names a group, no old ACL", names_group, true, false, 50},
+        {"root, default without mask, old ACL", all_to_all, false, true, 50},
+        {"user, default without mask, no old ACL", all_to_all, true, false, 50},
+    };
+    struct Watch {
+        std::atomic<int> ready, stop, seen, reached, opened;
+    };
+    void* shared = ::mmap(nullptr, sizeof(Watch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    Watch* w = new (shared) Watch{};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = path("d" + std::to_string(n++)), p = d + "/f";
+        ASSERT_EQ(::mkdir(d.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+        if (::setxattr(d.c_str(), "system.posix_acl_default", c.dflt.data(), c.dflt.size(), 0) != 0)
+            GTEST_SKIP() << "no ACL on this file system";
+        put(p, "old", 0640);
+        ASSERT_EQ(::removexattr(p.c_str(), "system.posix_acl_access") == 0 || errno == ENODATA, true);
+        ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+        if (c.acl) {
+            ASSERT_EQ(::setxattr(p.c_str(), "system.posix_acl_access", old_acl.data(), old_acl.size(), 0), 0);
+        }
+        if (c.unprivileged) {
+            ASSERT_EQ(::chown(p.c_str(), kWriter, kWriterGroup), 0);
+        }
+        const struct stat before = info(p);
+        const std::string acl_before = access_acl(p);
+
+        w->ready = w->stop = w->seen = w->reached = w->opened = 0;
+        const pid_t watcher = ::fork();
+        ASSERT_GE(watcher, 0);
+        if (watcher == 0) {
+            if (::setgroups(1, &kWatcherGroup) != 0 || ::setresgid(kWatcherGroup, kWatcherGroup, kWatcherGroup) != 0 ||
+                ::setresuid(kWatcher, kWatcher, kWatcher) != 0)
+                ::_exit(kCannotDrop);
+            const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (in < 0 || ::inotify_add_watch(in, d.c_str(), IN_CREATE) < 0) ::_exit(1);
+            w->ready = 1;
+            alignas(inotify_event) char buf[65536];
+            while (!w->stop) {
+                const ssize_t got = ::read(in, buf, sizeof buf);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                    at += (ssize_t)(sizeof(inotify_event) + e->len);
+                    if (e->len == 0 || std::strcmp(e->name, "f") == 0) continue;
+                    ++w->seen;
+                    // Tried until it opens or is gone.
+                    const std::string temp = d + "/" + e->name;
+                    bool reached = false;
+                    while (!w->stop) {
+                        int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                        if (fd < 0 && errno == EACCES) fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+                        if (fd >= 0) {
+                            ++w->opened;
+                            ::close(fd);
+                            break;
+                        }
+                        if (errno != EACCES) break;
+                        reached = true;
+                    }
+                    if (reached) ++w->reached;
+                }
+            }
+            ::_exit(0);
+        }
+        ASSERT_TRUE(within(10, [&] { return w->ready.load() != 0; }));
+        const int st = in_child(
+            [&] {
+                if (c.unprivileged) {
+                    const gid_t g = kWriterGroup;
+                    if (::setgroups(1, &g) != 0 || ::setresgid(g, g, g) != 0 ||
+                        ::setresuid(kWriter, kWriter, kWriter) != 0)
+                        return (int)kCannotDrop;
+                }
+                for (int i = 0; i < c.rounds; ++i)
+                    if (!replace(p, "new " + std::to_string(i))) return 1;
+                return 0;
+            },
+            false);
+        // The watcher may still be reading of the last ones.
+        within(10, [&] { return w->seen.load() >= c.rounds; });
+        w->stop = 1;
+        int status = 0;
+        ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) GTEST_SKIP() << "cannot become another user";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(w->seen.load(), c.rounds);
+        // The watcher got to the temporaries while they were there, and
+        // opened none.
+        EXPECT_GT(w->reached.load(), 0);
+        EXPECT_EQ(w->opened.load(), 0) << "of " << w->reached.load() << " reached";
+        EXPECT_EQ(get(p), "new " + std::to_string(c.rounds - 1));
+        EXPECT_EQ(info(p).st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(info(p).st_uid, before.st_uid);
+        EXPECT_EQ(info(p).st_gid, before.st_gid);
+        EXPECT_EQ(access_acl(p), acl_before);
+        EXPECT_EQ(names(d), std::vector<std::string>{"f"});
+    }
+    ::munmap(shared, sizeof(Watch));
 }
 
 // A file made new is created as any new file is: with the directory's
