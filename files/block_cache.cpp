@@ -661,21 +661,29 @@ int cache_open_file(int32_t& handle, std::string_view name, int mode)
     return CS_OK;
 }
 
-int cache_create_file(int32_t& handle, std::string_view name, int mode)
+int cache_create_file(int32_t& handle, std::string_view name, int mode, NewFileUse use)
 {
     if (mode != CM_WRITE) return CS_ACCESS;
     if (name.empty()) return CS_CANNOT_OPEN;
     std::string path(name);
+    // Blocks go where they belong and the header goes last, once Absmax is
+    // known: a FIFO cannot take that. It is refused before an open that
+    // would wait for a reader.
+    struct stat node;
+    if (::stat(path.c_str(), &node) == 0 && S_ISFIFO(node.st_mode)) return CS_CANNOT_OPEN;
     auto f = std::make_unique<CacheFile>();
     // The new file is written aside and replaces the old one whole when
     // committed (files/replace_file), so no old byte survives past the new
     // blocks and a failed write leaves the old file as it was. A device is
-    // written in place, read-write, so that a block written back and
-    // fetched again for a partial write can be read first; so is an old
-    // file written over in place once committed.
+    // written in place, and so is an old file written over in place once
+    // committed: read-write when the file stays joined, so that a block
+    // written back and fetched again for a partial write can be read
+    // first; a file written whole needs only the right to write it.
     f->pending = std::make_unique<ReplaceFile>();
-    if (!f->pending->open(path, 0640, O_RDWR)) return open_error(errno);
+    if (!f->pending->open(path, 0640, use == NewFileUse::joined ? O_RDWR : O_WRONLY)) return open_error(errno);
     f->id = f->pending->fd();
+    // A node put there since, or a terminal: nothing is written to it.
+    if (::lseek(f->id, 0, SEEK_CUR) < 0) return CS_CANNOT_OPEN;
     f->name = path;
     f->mode = CM_WRITE;
     f->headsz = kNewHeaderSize;

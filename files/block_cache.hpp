@@ -24,12 +24,18 @@ void cache_init();
 
 // Opens an existing file in mode CM_READ or CM_READ_WRITE.
 int cache_open_file(int32_t& handle, std::string_view name, int mode);
+// How a new file is used: kept open and joined, its blocks read back for
+// partial writes (NEWFILEC), or written whole and closed (WRITEC), which
+// never reads it and so needs only the right to write an old file written
+// over in place.
+enum class NewFileUse { joined, written_whole };
 // Creates a file (mode must be CM_WRITE) with a new header and no geometry.
 // The file is written aside and takes the name when committed (or
 // closed): an old file of that name is then replaced whole, keeping its
 // owner, group, rights and links (files/replace_file). A device is written
-// in place.
-int cache_create_file(int32_t& handle, std::string_view name, int mode);
+// in place; a FIFO or another node that cannot be written by position is
+// refused.
+int cache_create_file(int32_t& handle, std::string_view name, int mode, NewFileUse use = NewFileUse::joined);
 // Puts a new file under its name now; it stays open. Every other record
 // of the file it replaces (found by the file, not by the name) is dropped
 // without writing anything back, as for any replacing writer

@@ -373,7 +373,7 @@ int cmd_writec()
     std::string name;
     if (read_data_file_name(name) != ST_OK) return interp_fail(kReadError);
     int32_t h = 0;
-    if (cache_create_file(h, name, CM_WRITE) != CS_OK) return interp_fail(kCannotOpen);
+    if (cache_create_file(h, name, CM_WRITE, NewFileUse::written_whole) != CS_OK) return interp_fail(kCannotOpen);
     const int dim = g_spec.dim;
     const int64_t s1 = data_size(dim, 1), s2 = data_size(dim, 2), s3 = data_size(dim, 3);
     int st = cache_set_geometry(h, dim, (int32_t)s1, (int32_t)s2, (int32_t)s3);

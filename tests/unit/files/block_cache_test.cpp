@@ -10,10 +10,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <random>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -575,6 +577,71 @@ TEST_F(BlockCache, AccessModesAndStatuses)
 }
 
 // The end of a sparse file of more than 2 GB, written and read back.
+// WRITEC's writer never reads back the file it writes whole, so an old
+// file written over in place (one with a second name) needs only the
+// right to write it. A file kept joined (NEWFILEC) has its blocks read
+// back, so one its user may not read is refused before anything changes.
+// Root may read anything: the writer runs in a child that is an ordinary
+// user (nobody), who may write but not read the file (0662).
+TEST_F(BlockCache, FileWrittenInPlaceThatItsUserMayNotRead)
+{
+    struct Case {
+        const char* what;
+        NewFileUse use;
+        int status;
+    } cases[] = {
+        {"written whole", NewFileUse::written_whole, CS_OK},
+        {"kept joined", NewFileUse::joined, CS_CANNOT_OPEN},
+    };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const std::string a = path("a.c"), b = path("b.c");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(a.c_str());
+        ::unlink(b.c_str());
+        make_file("a.c", Dims{1, {4, 1, 1}}, {9, 9, 9, 9});
+        ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+        ASSERT_EQ(::chmod(a.c_str(), 0662), 0);
+        const std::string old = read_all(a);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const uid_t nobody = 65534;
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+                                     ::setresuid(nobody, nobody, nobody) != 0))
+                ::_exit(100);
+            int32_t h = 0;
+            int st = cache_create_file(h, a, CM_WRITE, c.use);
+            if (st == CS_OK) st = cache_set_geometry(h, 1, 4, 1, 1);
+            float v[4] = {1, 2, 3, 4};
+            if (st == CS_OK) st = cache_access_1d(v, h, 1, 4, CT_WRITE);
+            if (st == CS_OK) st = cache_close_file(h);
+            ::_exit(st);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        struct stat sa {}, sb {};
+        ASSERT_EQ(::stat(a.c_str(), &sa), 0);
+        ASSERT_EQ(::stat(b.c_str(), &sb), 0);
+        EXPECT_EQ(sa.st_ino, sb.st_ino);
+        EXPECT_EQ(sa.st_nlink, 2u);
+        EXPECT_EQ(sa.st_mode & 07777, 0662u);
+        if (c.status != CS_OK) {
+            EXPECT_EQ(read_all(a), old);
+            continue;
+        }
+        int32_t h = 0;
+        ASSERT_EQ(cache_open_file(h, b, CM_READ), CS_OK);
+        float back[4] = {};
+        EXPECT_EQ(cache_access_1d(back, h, 1, 4, CT_READ), CS_OK);
+        EXPECT_EQ(std::vector<float>(back, back + 4), (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(cache_close_file(h), CS_OK);
+    }
+}
+
 TEST_F(BlockCache, SparseFileBeyondTwoGigabytes)
 {
     const int32_t n = 600000000;
