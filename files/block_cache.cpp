@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "files/read_finish.hpp"
+#include "files/word_check.hpp"
 #include "lang/msg.hpp"
 
 namespace {
@@ -502,6 +502,36 @@ void read_ahead(CacheFile& f, const BlockWalk& at, int mode)
         if (i >= whole || read_first_not_finite(run[i]->data.get(), f.szblk_tot) >= 0) block_discard(run[i]);
 }
 
+// CT_CHECK: the blocks of the walk that are not cached are checked in the
+// file, runs of them that follow each other on disk in one go; cached
+// blocks hold finite words already.
+int check_blocks(CacheFile& f, BlockWalk w)
+{
+    if (f.mode == CM_WRITE) return CS_ACCESS;
+    int64_t k0 = 0, run = 0;
+    const auto flush = [&] {
+        if (run == 0) return true;
+        const int64_t n = run * (int64_t)f.szblk_tot;
+        run = 0;
+        return read_check_words(f.id, cache_block_offset(f, (int32_t)k0), n).good(n);
+    };
+    for (; !w.done; w.next()) {
+        const int64_t k = block_number(f, w.b);
+        if (hash_find(&f, (int32_t)k)) {
+            if (!flush()) return CS_READ_FAILED;
+            continue;
+        }
+        if (run > 0 && k == k0 + run) {
+            ++run;
+            continue;
+        }
+        if (!flush()) return CS_READ_FAILED;
+        k0 = k;
+        run = 1;
+    }
+    return flush() ? CS_OK : CS_READ_FAILED;
+}
+
 // The transfer of every dimension: absent axes have size 1.
 int cache_access(float* buf, int32_t handle, int dim, const int32_t* low, const int32_t* high, int mode)
 {
@@ -517,7 +547,7 @@ int cache_access(float* buf, int32_t handle, int dim, const int32_t* low, const 
         hi[j] = high[j];
         if (lo[j] < 1 || lo[j] > hi[j] || hi[j] > size[j]) return CS_RANGE;
     }
-    if (mode != CT_READ && mode != CT_WRITE) return CS_ACCESS;
+    if (mode != CT_READ && mode != CT_WRITE && mode != CT_CHECK) return CS_ACCESS;
     const int64_t w2 = hi[1] - lo[1] + 1, w3 = hi[2] - lo[2] + 1;
 
     BlockWalk w;
@@ -525,6 +555,7 @@ int cache_access(float* buf, int32_t handle, int dim, const int32_t* low, const 
         w.first[j] = w.b[j] = (lo[j] - 1) / s[j];
         w.last[j] = (hi[j] - 1) / s[j];
     }
+    if (mode == CT_CHECK) return check_blocks(f, w);
     const bool ahead = reads_blocks(f, mode);
     for (; !w.done; w.next()) {
         int64_t start[3], a[3], e[3];

@@ -18,6 +18,10 @@ struct stat;
 // Transfer modes.
 constexpr int CT_READ = 11;    // file to buffer
 constexpr int CT_WRITE = 12;   // buffer to file
+// Checks that the words a CT_READ would bring are there and finite, in
+// the file or in the cache, and moves nothing (the buffer is not used), so
+// that a reader can refuse a file before anything of its data changes.
+constexpr int CT_CHECK = 14;
 
 // Empties the cache (the lists, the budget). Called once at start.
 void cache_init();

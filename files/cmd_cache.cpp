@@ -2,8 +2,6 @@
 // NEWFILEC, READC, WRITEC, ADDC, GETHEADER, PUTHEADER, FLUSH, FLUSHCACHE,
 // LISTFILEC and CHDUMP.
 #include <climits>
-#include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -324,17 +322,18 @@ int cmd_readc()
     area_check_new_size(size, refused);
     if (refused) return readc_fail(h, nullptr);
     set_params_from_joined(dim);
-    // The data come through a scratch area: a block that cannot be read (or
-    // holds a word that is not finite) leaves data and parameters as they were.
-    std::unique_ptr<float[]> scratch = read_scratch(size);
-    int st = scratch ? access_whole(scratch.get(), h, dim, j.c_sizef1, j.c_sizef2, j.c_sizef3, CT_READ)
-                     : CS_NO_MEMORY;
+    // Every block is checked before any is read into place: one that cannot
+    // be read, or holds a word that is not finite, leaves data and
+    // parameters as they were.
+    int st = access_whole(nullptr, h, dim, j.c_sizef1, j.c_sizef2, j.c_sizef3, CT_CHECK);
     if (st != CS_OK) {
         g_spec = spec_before;
         g_joined = joined_before;
         return readc_fail(h, kReadError);
     }
-    std::memcpy(area_of_dim(dim), scratch.get(), (size_t)size * sizeof(float));
+    st = access_whole(area_of_dim(dim), h, dim, j.c_sizef1, j.c_sizef2, j.c_sizef3, CT_READ);
+    read_note_extent(dim, size);
+    if (st != CS_OK) return readc_fail(h, kReadError);
     read_note_extent(dim, size);
     if (cache_close_file(h) != CS_OK) return readc_fail(h, kReadError);
     if (g_joined.c_joined) joined_load_params(g_joined.c_joined);

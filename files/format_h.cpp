@@ -4,13 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
 #include "data/stats.hpp"
 #include "files/open_data.hpp"
-#include "files/read_finish.hpp"
+#include "files/word_check.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/interrupt.hpp"
@@ -119,7 +118,7 @@ public:
         good,      // a whole record (or its header) is there
         end,       // the file ends cleanly before this record
         damaged,   // cut short, or its length words disagree
-        not_finite,  // whole, but a value read is NaN or infinite
+        not_finite, // whole, but a value is NaN or infinite
     };
 
     ~RecordReader()
@@ -140,7 +139,7 @@ public:
         if (!f_) return os_status();
         struct stat sb;
         if (fstat(fileno(f_), &sb) != 0) return os_status();
-        left_ = (int64_t)sb.st_size;
+        size_ = left_ = (int64_t)sb.st_size;
         return ST_OK;
     }
 
@@ -166,22 +165,29 @@ public:
     }
 
     // Reads k values of the record into dst (k <= 2*count, checked by
-    // begin), skips the rest and checks the trailing length.
+    // begin), skips the rest and checks the trailing length. While a scan
+    // reads the file (dst null) the values are only checked where they lie.
     Result finish(float* dst, int64_t k)
     {
         bool finite = true;
         if (k > 0) {
-            // Read bytewise so that the bytes a short record brings are
-            // known to the byte (they are stored as they come).
-            const size_t got = std::fread(dst, 1, 4 * (size_t)k, f_);
-            if (base_) filled_ = std::max(filled_, (int64_t)((char*)dst - (char*)base_) + (int64_t)got);
-            if (got != 4 * (size_t)k) return damaged;
+            if (scan_) {
+                const WordScan s = scan_->check(k);
+                if (s.bad < 0 && !s.good(k)) return damaged;
+                finite = s.bad < 0;
+                if (!finite) scan_->skip(4 * (k - s.there));
+            } else {
+                if (std::fread(dst, sizeof(float), (size_t)k, f_) != (size_t)k) return damaged;
+                finite = read_recheck_words(dst, k);
+            }
             left_ -= 4 * k;
             body_left_ -= 4 * k;
-            finite = read_first_not_finite(dst, k) < 0;
         }
         if (body_left_ > 0) {
-            if (std::fseek(f_, (long)body_left_, SEEK_CUR) != 0) return damaged;
+            if (scan_)
+                scan_->skip(body_left_);
+            else if (fseeko(f_, (off_t)body_left_, SEEK_CUR) != 0)
+                return damaged;
             left_ -= body_left_;
             body_left_ = 0;
         }
@@ -190,25 +196,32 @@ public:
         return finite ? good : not_finite;
     }
 
-    // Counting from base, the bytes up to the end of the furthest a record's
-    // values were read to.
-    void set_base(const float* base) { base_ = base; }
-    int64_t filled() const { return filled_; }
+    // From the first record on, through scan (a check that stores nothing),
+    // or with scan null through the stream, to store.
+    bool restart(FileScan* scan)
+    {
+        scan_ = scan;
+        left_ = size_;
+        body_left_ = 0;
+        return f_ && fseeko(f_, 0, SEEK_SET) == 0;
+    }
+    int fd() const { return fileno(f_); }
 
 private:
     bool get_word(int32_t& w)
     {
-        if (left_ < 4 || std::fread(&w, sizeof w, 1, f_) != 1) return false;
+        if (left_ < 4) return false;
+        if (scan_ ? !scan_->get(&w, sizeof w) : std::fread(&w, sizeof w, 1, f_) != 1) return false;
         left_ -= 4;
         return true;
     }
 
     std::FILE* f_ = nullptr;
+    FileScan* scan_ = nullptr;
+    int64_t size_ = 0;        // bytes of the file when it was opened
     int64_t left_ = 0;        // bytes of the file not read yet
     int32_t length_ = 0;      // length word of the current record
     int64_t body_left_ = 0;   // bytes of the current record's body not read yet
-    const float* base_ = nullptr;
-    int64_t filled_ = 0;
 };
 
 void report_damage(int64_t record)
@@ -225,20 +238,40 @@ int open_for_reader(RecordReader& in, std::string& name, std::string& last)
     return st;
 }
 
-// Record 1 into data: its count m and min(2m, room) values. Fails on an
-// empty file, a count below 1, a record larger than room, and a damaged
-// record. On success n = 2m and have_row is true.
-int read_first(RecordReader& in, float* data, int64_t room, const char* too_big, int32_t& n,
-               bool& have_row, int64_t& written)
+// A pass over the records that stores nothing checks them in the file;
+// the pass that stores follows only when the check found nothing wrong, so
+// a refused file leaves the data as they were.
+struct Pass {
+    float* data;        // null: check only
+    int64_t room;
+    const char* too_big;
+    int64_t rows_max;   // the rows the check found (storing pass)
+    bool check() const { return data == nullptr; }
+};
+
+// The check found record 1 larger than the room, its first room values
+// sound: the storing pass reads them before it refuses the record.
+constexpr int kStorePart = 2;
+
+// A damaged record r: the check pass first prints the progress lines of the
+// rows before it, as a read would have.
+int damaged_at(const Pass& p, int64_t r, int32_t n)
+{
+    if (p.check())
+        for (int64_t g = 16; g < r; g += 16) progress_line(g, n);
+    report_damage(r);
+    return ST_ERROR;
+}
+
+// Record 1: its count m and min(2m, room) values. Fails on an empty file,
+// a count below 1, a record larger than room, and a damaged record. On
+// success n = 2m.
+int read_first(RecordReader& in, const Pass& p, int32_t& n, int64_t& written)
 {
     n = 0;
-    have_row = false;
     int32_t m = 0;
     RecordReader::Result r = in.begin(m);
-    if (r == RecordReader::damaged) {
-        report_damage(1);
-        return ST_ERROR;
-    }
+    if (r == RecordReader::damaged) return damaged_at(p, 1, 0);
     // No record, or a row without values, is no data set: every size of
     // one is at least 1.
     if (r == RecordReader::end || m < 1) {
@@ -246,74 +279,86 @@ int read_first(RecordReader& in, float* data, int64_t room, const char* too_big,
         return ST_ERROR;
     }
     int64_t want = 2 * (int64_t)m;
-    int64_t take = std::min(want, std::max<int64_t>(room, 0));
+    int64_t take = std::min(want, std::max<int64_t>(p.room, 0));
+    r = in.finish(p.data, take);
+    if (!p.check()) written = std::max(written, take);
     if (want > take) {
-        // Only the part that fits is read, then the record is refused.
-        r = in.finish(data, take);
-        written = std::max(written, take);
-        ld_line(too_big);
+        // Only the part that fits is read (when it is sound), then the
+        // record is refused.
+        if (p.check() && r != RecordReader::not_finite) return kStorePart;
+        ld_line(p.too_big);
         return ST_ERROR;
     }
-    r = in.finish(data, want);
-    written = std::max(written, want);
-    if (r != RecordReader::good) {
-        report_damage(1);
-        return ST_ERROR;
-    }
+    if (r != RecordReader::good) return damaged_at(p, 1, 0);
     n = (int32_t)want;
-    have_row = true;
     return ST_OK;
+}
+
+// One pass of the rows reader: rows of n values while they fit in room. A
+// record of another length ends the rows; a damaged one, or one with a
+// value that is not finite, fails the pass.
+int rows_pass(RecordReader& in, const Pass& p, int32_t& n, int64_t& rows, bool& truncated, int64_t& written)
+{
+    rows = 0;
+    truncated = false;
+    int st = read_first(in, p, n, written);
+    if (st != ST_OK) return st;
+    rows = 1;
+    for (int64_t r = 2; r <= p.rows_max; ++r) {
+        if (r * n > p.room) {
+            truncated = true;
+            break;
+        }
+        int32_t m = 0;
+        RecordReader::Result res = in.begin(m);
+        if (res == RecordReader::end) break;
+        if (res == RecordReader::damaged) return damaged_at(p, r, n);
+        if (2 * (int64_t)m != n) break;
+        res = in.finish(p.check() ? nullptr : p.data + (r - 1) * n, n);
+        if (!p.check()) written = std::max(written, r * n);
+        if (res != RecordReader::good) return damaged_at(p, r, n);
+        rows = r;
+        if (p.check()) continue;
+        if (r % 16 == 0) progress_line(r, n);
+        if (g_interrupt) break;
+    }
+    return ST_OK;
+}
+
+// The check, then the pass that stores. rows and n are those stored.
+int read_checked(RecordReader& in, float* data, int64_t room, const char* too_big, bool many,
+                 int32_t& n, int64_t& rows, bool& truncated, int64_t& written)
+{
+    written = 0;
+    Pass check{nullptr, room, too_big, many ? INT64_MAX : 1};
+    FileScan scan(in.fd(), 0);
+    int64_t found = 0;
+    in.restart(&scan);
+    int st = rows_pass(in, check, n, found, truncated, written);
+    if (st != ST_OK && st != kStorePart) return st;
+    if (!in.restart(nullptr)) return damaged_at(check, 1, 0);
+    Pass store{data, room, too_big, found};
+    bool cut = false;
+    st = rows_pass(in, store, n, rows, cut, written);
+    // Fewer rows than checked: the file changed in between.
+    if (st == ST_OK && rows < found && !g_interrupt) return damaged_at(store, rows + 1, n);
+    return st;
 }
 
 // The rows reader behind file_read_h_2d and file_read_h_3d.
 int read_rows(float* data, int32_t& rows, int32_t& row_length, std::string& name, float& noise,
-              int64_t room, int64_t& written, bool is_3d, int64_t& filled)
+              int64_t room, int64_t& written, bool is_3d)
 {
     written = 0;
     RecordReader in;
-    in.set_base(data);
-    struct Filled {
-        RecordReader& in;
-        int64_t& filled;
-        ~Filled() { filled = in.filled(); }
-    } note{in, filled};
     int st = open_for_reader(in, name, is_3d ? g_names.h3 : g_names.h2);
     if (st != ST_OK) return st;
 
     int32_t n = 0;
-    bool have_row = false;
-    st = read_first(in, data, room, " *** File is too big", n, have_row, written);
-    if (st != ST_OK) return st;
-
-    int64_t count = have_row ? 1 : 0;
+    int64_t count = 0;
     bool truncated = false;
-    if (have_row) {
-        for (int64_t r = 2;; ++r) {
-            if (r * n > room) {
-                truncated = true;
-                break;
-            }
-            int32_t m = 0;
-            RecordReader::Result res = in.begin(m);
-            if (res == RecordReader::end) break;
-            if (res == RecordReader::damaged) {
-                report_damage(r);
-                break;
-            }
-            if (2 * (int64_t)m != n) break;
-            res = in.finish(data + (r - 1) * n, n);
-            written = std::max(written, r * n);
-            if (res != RecordReader::good) {
-                report_damage(r);
-                // A row that is there but holds no numbers fails the read.
-                if (res == RecordReader::not_finite) return ST_ERROR;
-                break;
-            }
-            count = r;
-            if (r % 16 == 0) progress_line(r, n);
-            if (g_interrupt) break;
-        }
-    }
+    st = read_checked(in, data, room, " *** File is too big", true, n, count, truncated, written);
+    if (st != ST_OK) return st;
     rows = (int32_t)count;
     row_length = n;
     if (is_3d)
@@ -325,19 +370,6 @@ int read_rows(float* data, int32_t& rows, int32_t& row_length, std::string& name
     in.close();
     noise = rows > 0 ? file_h_noise(data + (int64_t)(rows - 1) * n, n) : 0.0f;
     return ST_OK;
-}
-
-// The bytes a reader brought to scratch move to data as they are, also
-// those of a record cut short, unless a value among them is not finite:
-// then nothing is stored and the read fails.
-int store_read(int st, float* data, const float* scratch, int64_t filled, int64_t& written)
-{
-    if (read_first_not_finite(scratch, filled / 4) >= 0) {
-        written = 0;
-        return ST_ERROR;
-    }
-    if (filled > 0) std::memcpy(data, scratch, (size_t)filled);
-    return st;
 }
 
 } // namespace
@@ -391,16 +423,10 @@ int file_read_h_1d(float* data, int32_t& size, std::string& name, float& noise, 
     RecordReader in;
     int st = open_for_reader(in, name, g_names.h1);
     if (st != ST_OK) return st;
-    std::unique_ptr<float[]> scratch = read_scratch(room);
-    if (!scratch) {
-        ld_line(" *** Size of FID is too big");
-        return ST_ERROR;
-    }
     int32_t n = 0;
-    bool have_row = false;
-    in.set_base(scratch.get());
-    st = read_first(in, scratch.get(), room, " *** Size of FID is too big", n, have_row, written);
-    st = store_read(st, data, scratch.get(), in.filled(), written);
+    int64_t rows = 0;
+    bool truncated = false;
+    st = read_checked(in, data, room, " *** Size of FID is too big", false, n, rows, truncated, written);
     if (st != ST_OK) return st;
     size = n;
     term_line(ListRecord().text("size of data: ").i(n).str());
@@ -409,39 +435,17 @@ int file_read_h_1d(float* data, int32_t& size, std::string& name, float& noise, 
     return ST_OK;
 }
 
-// read_rows through a scratch area.
-static int read_rows_finite(float* data, int32_t& rows, int32_t& row_length, std::string& name,
-                            float& noise, int64_t room, int64_t& written, bool is_3d)
-{
-    written = 0;
-    std::unique_ptr<float[]> scratch = read_scratch(room);
-    if (!scratch) {
-        ld_line(" *** File is too big");
-        return ST_ERROR;
-    }
-    int32_t r = 0, n = 0;
-    float nz = noise;
-    int64_t filled = 0;
-    int st = read_rows(scratch.get(), r, n, name, nz, room, written, is_3d, filled);
-    st = store_read(st, data, scratch.get(), filled, written);
-    if (st != ST_OK) return st;
-    rows = r;
-    row_length = n;
-    noise = nz;
-    return ST_OK;
-}
-
 int file_read_h_2d(float* data, int32_t& rows, int32_t& row_length, std::string& name,
                    float& noise, int64_t room, int64_t& written)
 {
-    return read_rows_finite(data, rows, row_length, name, noise, room, written, false);
+    return read_rows(data, rows, row_length, name, noise, room, written, false);
 }
 
 int file_read_h_3d(float* data, int32_t& size1, int32_t& size2, int32_t& size3,
                    std::string& name, float& noise, int64_t room, int64_t& written)
 {
     int32_t rows = 0, n = 0;
-    int st = read_rows_finite(data, rows, n, name, noise, room, written, true);
+    int st = read_rows(data, rows, n, name, noise, room, written, true);
     if (st != ST_OK) return st;
     size1 = 1;
     size2 = rows;

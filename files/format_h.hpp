@@ -27,9 +27,10 @@ int file_write_h_3d(const float* data, int32_t size1, int32_t size2, int32_t siz
 
 // Readers fill at most room words from data. written receives how many words
 // from data on were touched (also on failure: a refused first record may be
-// read in part), so that the caller can see what it ran over. A record with
-// a value that is not finite is a damaged one, and fails the read with data
-// left as it was (the readers fill a scratch area first). noise gets the
+// read in part), so that the caller can see what it ran over. A record cut
+// short or with a value that is not finite is a damaged one, and fails the
+// read with data left as it was (the records are checked in the file before
+// any is stored); a record of another length ends the rows. noise gets the
 // estimate from the last row read; it is left alone when the reading was
 // interrupted.
 int file_read_h_1d(float* data, int32_t& size, std::string& name, float& noise, int64_t room,

@@ -1,8 +1,6 @@
 #include "files/format_l.hpp"
 
 #include <cmath>
-#include <cstring>
-#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include "files/open_data.hpp"
 #include "files/raw_io.hpp"
 #include "files/replace_file.hpp"
+#include "files/word_check.hpp"
 #include "lang/format.hpp"
 
 namespace {
@@ -94,19 +93,19 @@ int file_read_l(const std::string& name, const std::string& param_name, float* d
     if (s.rows > room / s.len) return L_TOO_BIG;
     const int64_t n = s.rows * s.len;
     if (gate && !gate(n)) return READ_REFUSED;
-    // The words go to a scratch area first: one that is not finite
+    // The words are checked in the file first: one that is not finite
     // refuses the file with the work area as it was.
-    std::unique_ptr<float[]> scratch = read_scratch(n);
-    if (!scratch) return L_TOO_BIG;
-    if (!raw_read_full(in.fd, scratch.get(), (size_t)n * sizeof(float))) return L_SHORT;
-    if (read_first_not_finite(scratch.get(), n) >= 0) return L_BAD_VALUE;
+    const WordScan scan = read_check_words(in.fd, (int64_t)sizeof header, n);
+    if (scan.bad >= 0) return L_BAD_VALUE;
+    if (!scan.good(n)) return L_SHORT;
 
     // The parameter file is replaced only by the header of a good read.
     ReplaceFile par;
     if (!par.open(trim_right(param_name))) return L_NO_FILE;
     if (!par.write(header, sizeof header) || !par.commit()) return L_WRITE_ERROR;
     written = n;
-    std::memcpy(data, scratch.get(), (size_t)n * sizeof(float));
+    if (!raw_read_full(in.fd, data, (size_t)n * sizeof(float))) return L_SHORT;
+    if (!read_recheck_words(data, n)) return L_BAD_VALUE;
     rows = (int32_t)s.rows;
     len = (int32_t)s.len;
     itype = 0;

@@ -1,8 +1,12 @@
 #include "files/format_m.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "files/open_data.hpp"
+#include "files/read_finish.hpp"
 #include "files/text_format.hpp"
 #include "lang/format.hpp"
 #include "lang/msg.hpp"
@@ -149,36 +153,42 @@ int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64
         std::fclose(fp);
         return fail_at(0, name);
     }
-    if (gate) {
-        // The words to be stored are known only once the file is counted:
-        // whole rows, as far as the capacity goes.
-        Tokens counter(fp);
-        std::string item;
-        int64_t items = 0;
-        while (counter.next(item) == ST_OK) ++items;
-        const int64_t store = std::min(items / cols, capacity / cols) * cols;
-        if (std::fseek(fp, 0, SEEK_SET) != 0) {
-            std::fclose(fp);
-            return fail_at(0, name);
-        }
-        if (!gate(store)) {
-            std::fclose(fp);
-            return READ_REFUSED;
-        }
-    }
-    Tokens items(fp);
+    // The file is counted first: the rows go to a scratch area and reach
+    // data only when every one of them is read whole, so that a row cut
+    // short, a value that is not a number or not finite, or rows beyond the
+    // capacity leave data as they were.
+    Tokens counter(fp);
     std::string item;
+    int64_t items = 0;
+    while (counter.next(item) == ST_OK) ++items;
+    if (std::fseek(fp, 0, SEEK_SET) != 0) {
+        std::fclose(fp);
+        return fail_at(0, name);
+    }
+    const int64_t room_rows = capacity / cols;
+    const int64_t store = std::min(items / cols, room_rows) * cols;
+    if (gate && !gate(store)) {
+        std::fclose(fp);
+        return READ_REFUSED;
+    }
+    // Room for a row begun beyond the whole ones too.
+    std::unique_ptr<float[]> scratch = read_scratch(std::min(items / cols + 1, std::max<int64_t>(room_rows, 1)) * cols);
+    if (!scratch) {
+        std::fclose(fp);
+        return fail_at(0, name);
+    }
+    Tokens items_in(fp);
     int64_t whole = 0;
     int status = ST_OK;
     for (;;) {
-        int st = items.next(item);
+        int st = items_in.next(item);
         if (st == TEXT_EOF) break;
-        // Room for this row is checked before any of its values is stored.
-        if (st != ST_OK || whole + 1 > capacity / cols) {
+        // Room for this row is checked before any of its values is read.
+        if (st != ST_OK || whole + 1 > room_rows) {
             status = ST_ERROR;
             break;
         }
-        float* row = data + whole * cols;
+        float* row = scratch.get() + whole * cols;
         int64_t j = 0;
         for (;;) {
             double v = 0;
@@ -187,16 +197,20 @@ int file_read_m(const std::string& name_in, int64_t capacity, float* data, int64
                 break;
             }
             row[j++] = (float)v;
-            written = whole * cols + j;
             if (j == cols) break;
-            st = items.next(item);
-            if (st != ST_OK) {
-                if (st != TEXT_EOF) status = ST_ERROR;
-                break;
-            }
+            st = items_in.next(item);
+            if (st != ST_OK) break;
         }
-        if (status != ST_OK || j < cols) break;   // an unfinished last row is not counted
+        // A row that ends before its last value is a row cut short.
+        if (status != ST_OK || j < cols) {
+            status = ST_ERROR;
+            break;
+        }
         ++whole;
+    }
+    if (status == ST_OK && whole > 0) {
+        std::memcpy(data, scratch.get(), (size_t)(whole * cols) * sizeof(float));
+        written = whole * cols;
     }
     std::fclose(fp);
     rows = whole;

@@ -24,9 +24,12 @@ std::string file_m_field(float v);
 // "Error at line" on a failure; returns 0 or 1.
 int file_write_m(const std::string& name, const float* data, int64_t rows, int64_t cols);
 // Reads the rows of a file into data (at most capacity words): the row
-// length is found from the first line that is not blank, rows are read
-// while they come whole. written receives the words stored (an unfinished
-// last row included). Prints "Error at line" on a failure; returns 0 or 1,
+// length is found from the first line that is not blank, and rows are read
+// to the end of the file. A row cut short, a value that is not a number or
+// not finite, or more rows than the capacity fail the read, and data are
+// left as they were. written receives the words stored. rows gives the rows
+// read whole (also on failure). Prints "Error at line" on a failure;
+// returns 0 or 1,
 // or READ_REFUSED when gate refuses the words it is about to store.
 int file_read_m(const std::string& name, int64_t capacity, float* data, int64_t& rows, int64_t& cols,
                 int64_t& written, ReadSizeGate gate = nullptr);

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include "files/open_data.hpp"
 #include "files/raw_io.hpp"
+#include "files/word_check.hpp"
 #include "lang/format.hpp"
 #include "lang/interrupt.hpp"
 #include "lang/msg.hpp"
@@ -168,43 +168,45 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
     }
     itype = file_v_itype(h.status);
     const bool is_float = (h.status & V_STATUS_FLOAT) != 0;
-    // Float points go to a scratch area first, so that one that is not
-    // finite refuses the file with the work area as it was; int32 points
-    // always convert to finite values and go straight in.
-    std::unique_ptr<float[]> scratch;
-    float* const out = buffer;
-    if (is_float) {
-        scratch = read_scratch(count * h.np);
-        if (!scratch) {
-            term_line(printf_text(" one block of %lld points does not fit in %lld words", h.np, room));
-            ::close(fd);
-            return ST_ERROR;
-        }
-        buffer = scratch.get();
-    }
-    // The bytes of float points read reach the work area as they came (a
-    // block cut short in part), unless a point among them is not finite:
-    // then nothing is stored and the read fails. The point's index, or -1
-    // when stored.
-    auto store = [&](int64_t bytes) -> int64_t {
-        if (!is_float) return -1;
-        const int64_t bad = read_first_not_finite(buffer, bytes / V_POINT_BYTES);
-        if (bad >= 0)
-            written = 0;
-        else
-            std::memcpy(out, buffer, (size_t)bytes);
-        return bad;
-    };
     const int bhead_bytes = file_v_block_header_bytes(h);
+    // Float points are checked in the file before any is stored: one that
+    // is not finite refuses the file with the work area as it was. The
+    // progress lines of the blocks before it come out as a read would
+    // print them. int32 points always convert to finite values.
+    if (is_float) {
+        FileScan scan(fd, V_FILE_HEADER_BYTES);
+        for (int64_t b = 1; b <= count; ++b) {
+            scan.skip(bhead_bytes);
+            const WordScan s = scan.check(h.np);
+            if (s.bad >= 0) {
+                for (int64_t g = kGroupBlocks; g < b; g += kGroupBlocks)
+                    term_line(printf_text(" read FID # %lld", g));
+                term_line(printf_text("read error 3 %lld", b));
+                ::close(fd);
+                return ST_ERROR;
+            }
+            // The reading below reports where the file ends or fails.
+            if (!s.good(h.np)) break;
+        }
+    }
     // The blocks go in groups that end where a progress line is due, so
     // the lines and any error come out as they would block by block.
     for (int64_t first = 1; first <= count; first += kGroupBlocks) {
         const int64_t last = std::min(count, first + kGroupBlocks - 1);
         VShortRead stop;
         const bool whole = read_v_blocks(fd, buffer, h.np, bhead_bytes, first, last, stop);
-        const int64_t done = whole ? last : stop.block - 1;
-        if (!is_float)
-            for (int64_t b = first; b <= done; ++b) file_v_int_to_float(buffer + (b - 1) * h.np, h.np);
+        // The points that came, the words of a block cut short included.
+        float* const came = buffer + (first - 1) * h.np;
+        const int64_t came_words = ((whole ? last : stop.block - 1) - first + 1) * h.np + stop.point_bytes / V_POINT_BYTES;
+        if (!is_float) {
+            file_v_int_to_float(came, came_words);
+        } else if (!read_recheck_words(came, came_words)) {
+            // The file changed after it was checked.
+            written = (whole ? last : stop.block) * h.np;
+            term_line(printf_text("read error 3 %lld", first));
+            ::close(fd);
+            return ST_ERROR;
+        }
         if (!whole) {
             // A block's words count as touched once its header is read.
             written = (stop.in_header ? stop.block - 1 : stop.block) * h.np;
@@ -213,17 +215,12 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
             else
                 term_line(printf_text("read error 3 %lld", stop.block));
             ::close(fd);
-            store((stop.block - 1) * h.np * V_POINT_BYTES + stop.point_bytes);
             return ST_ERROR;
         }
         written = last * h.np;
         if (last % kGroupBlocks == 0) term_line(printf_text(" read FID # %lld", last));
     }
     ::close(fd);
-    if (const int64_t bad = store(written * V_POINT_BYTES); bad >= 0) {
-        term_line(printf_text("read error 3 %lld", bad / h.np + 1));
-        return ST_ERROR;
-    }
     nblocks = (int32_t)count;
     np = h.np;
     return ST_OK;

@@ -1,8 +1,6 @@
 // GETC and PUTC: lines, planes, windows and sub-cubes moved between the
 // joined file and the data set of the current dimension.
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 
@@ -464,17 +462,17 @@ int cmd_getc()
              : dim == 2 ? cache_load_params_2d(p.axis, n[0], n[1])
                         : cache_load_params_3d(n[0], n[1], n[2]);
     if (st != 0) return interp_fail(kReadError);
-    // The part comes through a scratch area: a block that cannot be read
-    // (or holds a word that is not finite) leaves the data set as it was.
-    const int64_t words = n[0] * n[1] * n[2];
-    std::unique_ptr<float[]> scratch = read_scratch(words);
-    st = scratch ? transfer(scratch.get(), kind, p, CT_READ) : CS_NO_MEMORY;
+    // The part is checked before any of it is read into place: a block that
+    // cannot be read (or holds a word that is not finite) leaves the data
+    // set as it was.
+    st = transfer(nullptr, kind, p, CT_CHECK);
     if (st != CS_OK) {
         g_spec = before;
         return interp_fail(kReadError);
     }
-    std::memcpy(area_of_dim(dim), scratch.get(), (size_t)words * sizeof(float));
-    read_note_extent(dim, words);
+    st = transfer(area_of_dim(dim), kind, p, CT_READ);
+    read_note_extent(dim, n[0] * n[1] * n[2]);
+    if (st != CS_OK) return interp_fail(kReadError);
     g_spec.absmax = 0;
     g_interp.data_loaded = 1;
     g_windows.refresh = 1;

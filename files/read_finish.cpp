@@ -1,7 +1,6 @@
 #include "files/read_finish.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "data/spectral.hpp"
@@ -55,13 +54,6 @@ bool read_accept_size(int64_t words)
     area_check_new_size(words, refused);
     g_data_area.lost = lost;
     return refused == 0;
-}
-
-int64_t read_first_not_finite(const float* words, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        if (!std::isfinite(words[i])) return i;
-    return -1;
 }
 
 std::unique_ptr<float[]> read_scratch(int64_t words)

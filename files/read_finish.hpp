@@ -60,10 +60,6 @@ bool read_accept_size(int64_t words);
 // marked lost: what PUT DATA saved there is gone.
 void read_note_extent(int dim, int64_t end_word);
 
-// Binary files may carry NaN or infinite float words; none is ever stored.
-// The index of the first of the n words that is not finite, or -1.
-int64_t read_first_not_finite(const float* words, int64_t n);
-
-// Uninitialised room for words (at least one) a reader checks before it
-// stores them; null when there is no memory for it.
+// Uninitialised room for words (at least one) a text reader parses into
+// before it stores them; null when there is no memory for it.
 std::unique_ptr<float[]> read_scratch(int64_t words);

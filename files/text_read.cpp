@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -159,10 +161,22 @@ int read_data_t(std::FILE* fp, const Work& w)
         commit_header(w, false);
         if (!read_accept_size(rows * len)) return READ_REFUSED;
     }
+    // The values are read aside and stored only when all of them are: a
+    // value that cannot be read or is not finite changes nothing.
+    std::unique_ptr<float[]> scratch;
+    if (len > 0 && rows <= room / len) {
+        scratch = read_scratch(rows * len);
+        if (!scratch) {
+            msg_print("the file is too big!!!");
+            return ST_ERROR;
+        }
+    }
     int64_t written = 0;
-    int st = file_read_t_data(fp, area_of_dim(dim), rows, len, room, written);
-    read_note_extent(dim, written);
-    if (st == ST_OK) set_params(dim, w.h, w.h.itype);
+    int st = file_read_t_data(fp, scratch.get(), rows, len, room, written);
+    if (st != ST_OK) return st;
+    std::memcpy(area_of_dim(dim), scratch.get(), (size_t)(rows * len) * sizeof(float));
+    read_note_extent(dim, rows * len);
+    set_params(dim, w.h, w.h.itype);
     return st;
 }
 
@@ -338,7 +352,9 @@ int text_read_file(const std::string& name_in, TextFlavour flavour)
             ld_line("reading data");
             term_line(ListRecord().str());
             st = is_s ? read_data_s(fp, w) : read_data_t(fp, w);
-            if (st == READ_REFUSED) g_spec = before;
+            // A T file's data that fail leave the header's dimension and
+            // maximum untaken as well.
+            if (st == READ_REFUSED || (!is_s && st != ST_OK)) g_spec = before;
             if (st != ST_OK || !is_s) {
                 std::fclose(fp);
                 return st;

@@ -511,6 +511,11 @@ TEST_F(BlockCache, AccessModesAndStatuses)
         {"high beyond the size", rd, 2, 1, 9, CT_READ, CS_RANGE},
         {"low above high", rd, 2, 3, 2, CT_READ, CS_RANGE},
         {"unknown transfer mode", rw, 2, 1, 2, 13, CS_ACCESS},
+        {"check a READ file", rd, 2, 1, 2, CT_CHECK, CS_OK},
+        {"check a READ_WRITE file", rw, 2, 1, 2, CT_CHECK, CS_OK},
+        {"check a WRITE file", wr, 2, 1, 2, CT_CHECK, CS_ACCESS},
+        {"check a missing block", missing_rw, 1, 1, 2, CT_CHECK, CS_READ_FAILED},
+        {"check beyond the size", rd, 2, 1, 9, CT_CHECK, CS_RANGE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -657,10 +657,12 @@ TEST_F(FormatFiles, MReadShapes)
         {"five then tens: rows of five", "1 2 3 4 5\n6 7 8 9 10 11 12 13 14 15\n16 17 18 19 20 21 22 23 24 25\n",
          0, 5, 5, {1, 2, 3, 4, 5, 6, 7}},
         {"leading blank lines, commas", "\n   \n1 2\n3,4\n", 0, 2, 2, {1, 2, 3, 4}},
-        {"unfinished last row is dropped", "1 2 3\n4 5 6\n7\n", 0, 2, 3, {1, 2, 3, 4, 5, 6}},
+        {"a last row cut short fails, nothing stored", "1 2 3\n4 5 6\n7\n", 1, 2, 3, {-1, -1, -1, -1, -1, -1}},
+        {"a row cut short inside the file fails", "1 2 3\n4 5\n", 1, 1, 3, {-1, -1, -1, -1}},
+        {"a value that is not finite fails, nothing stored", "1 2\n3 4\n5 1E39\n", 1, 2, 2, {-1, -1, -1, -1}},
         {"empty file", "", 1, 0, 0, {}},
         {"only blank lines", "\n  \n", 1, 0, 0, {}},
-        {"not a number", "1 2\n3 x\n", 1, 1, 2, {1, 2}},
+        {"not a number fails, nothing stored", "1 2\n3 x\n", 1, 1, 2, {-1, -1, -1}},
     };
     for (const auto& c : cases) {
         write_text(path("s.m"), c.text);

@@ -238,13 +238,13 @@ std::vector<RowsCase> rows_cases()
          "  *** Wrong size \n", false},
         {"a first record larger than the room is refused", row(ramp(6, 1)), 4, 1, 0, 0, ramp(4, 1),
          "  *** File is too big\n", false},
-        {"a second record cut short keeps the first row",
+        {"a second record cut short fails and stores nothing",
          [] {
              Bytes b = cat({row(ramp(4, 1)), row(ramp(4, 5))});
              b.resize(b.size() - 6);
              return b;
          }(),
-         100, 0, 1, 4, ramp(4, 1), "  *** File damaged at record 2\n", false},
+         100, 1, 0, 0, {}, "  *** File damaged at record 2\n", false},
         {"a first record cut short is refused",
          [] {
              Bytes b = row(ramp(4, 1));
@@ -261,8 +261,8 @@ std::vector<RowsCase> rows_cases()
         {"trailing length differing from the leading one is refused",
          record(20, 2, {1, 2, 3, 4}, 24), 100, 1, 0, 0, {}, "  *** File damaged at record 1\n",
          false},
-        {"a few stray bytes after the last record end the data",
-         cat({row(ramp(2, 1)), Bytes{9, 9}}), 100, 0, 1, 2, ramp(2, 1),
+        {"a few stray bytes after the last record are a record cut short",
+         cat({row(ramp(2, 1)), Bytes{9, 9}}), 100, 1, 0, 0, {},
          "  *** File damaged at record 2\n", false},
     };
 }
