@@ -415,11 +415,56 @@ def test_long_dialog_answer(s):
     s.wait_output(" " + "y" * 250)
 
 
+# The 1D data and 2D data of BCORR 3 kept word by word, and compared.
+BCORR_KEEP = """SET n := $SI1_1D
+IF ($DIM == 2) THEN
+  SET n := ($SI1_2D*$SI2_2D)
+ENDIF
+FOR i = 1 TO $n
+  SET kept[$i] := $VAL[$i]
+ENDFOR
+"""
+BCORR_SAME = """SET same = 1
+FOR i = 1 TO $n
+  IF ($VAL[$i] != $kept[$i]) THEN
+    SET same = 0
+  ENDIF
+ENDFOR
+PRINT ('same';$same)
+"""
+
+
+def test_bcorr_interrupt(s):
+    """BCORR 3 with settings that keep one line busy for half an hour
+    (ITERMA2 2147483647) ends at Control-C with "Aborted by user." and the
+    data as they were, in 1D and in 2D; the next command runs."""
+    for name, text in (("keep.g", BCORR_KEEP), ("same.g", BCORR_SAME)):
+        with open(os.path.join(s.home, name), "w") as f:
+            f.write(text)
+    runs = (
+        ("DIM 1", "SIMU 1000 64 1 1 100 0.1 0 0", "FT", "REAL", "APPROX 10", "BCORR 3"),
+        ("DIM 2", "CHSIZE 4 64", "ONE", "ADDNOISE 1 -1", "APPROX 110", "BCORR 3 F2"),
+    )
+    for lines in runs:
+        for line in lines[:-2] + ("ITERMA2 2147483647", lines[-2], "@keep.g", "PRINT ready"):
+            s.send(line)
+        s.wait_output(" ready")
+        s.send(lines[-1])
+        s.wait_read()
+        time.sleep(0.5)
+        s.mark = len(s.output())
+        s.proc.send_signal(signal.SIGINT)
+        s.wait_output("Aborted by user.", timeout=5)
+        s.send("@same.g")
+        s.wait_output(" same 1")
+
+
 TESTS = {
     # "status": 1: a command of the run fails on purpose (PH and DIALOGBOX
     # interrupted or cancelled, forms past the screen's places, the line
     # too long), so the piped run ends with 1.
     "phase_interrupt": (test_phase_interrupt, {"status": 1}),
+    "bcorr_interrupt": (test_bcorr_interrupt, {"status": 1}),
     "phase_lost": (test_phase_lost, {"proxy": {"cut_at": None}, "status": 1}),
     "exit_lost": (test_exit_lost, {"ends": True, "proxy": {"cut_at": None}}),
     "idle_interrupt": (test_idle_interrupt, {}),
