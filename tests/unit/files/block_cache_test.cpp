@@ -10,16 +10,15 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <random>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "files/block_cache.hpp"
+#include "ordinary_user.hpp"
 
 namespace {
 
@@ -608,26 +607,17 @@ TEST_F(BlockCache, FileWrittenInPlaceThatItsUserMayNotRead)
         ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
         ASSERT_EQ(::chmod(a.c_str(), 0662), 0);
         const std::string old = read_all(a);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const uid_t nobody = 65534;
-            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                                     ::setresuid(nobody, nobody, nobody) != 0))
-                ::_exit(100);
+        const int status = run_as_ordinary_user([&] {
             int32_t h = 0;
             int st = cache_create_file(h, a, CM_WRITE, c.use);
             if (st == CS_OK) st = cache_set_geometry(h, 1, 4, 1, 1);
             float v[4] = {1, 2, 3, 4};
             if (st == CS_OK) st = cache_access_1d(v, h, 1, 4, CT_WRITE);
             if (st == CS_OK) st = cache_close_file(h);
-            ::_exit(st);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot become an ordinary user here";
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+            return st;
+        });
+        if (status == kNoOrdinaryUser) GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(status, c.status);
         struct stat sa {}, sb {};
         ASSERT_EQ(::stat(a.c_str(), &sa), 0);
         ASSERT_EQ(::stat(b.c_str(), &sb), 0);

@@ -13,15 +13,14 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "files/format_l.hpp"
 #include "files/format_m.hpp"
 #include "files/format_v.hpp"
+#include "ordinary_user.hpp"
 
 namespace {
 
@@ -370,21 +369,12 @@ TEST_F(FormatFiles, LWriteRefusesAWriteProtectedFile)
     write(lfile, old);
     ASSERT_EQ(::chmod(lfile.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const uid_t nobody = 65534;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                                 ::setresuid(nobody, nobody, nobody) != 0))
-            ::_exit(100);
+    const int status = run_as_ordinary_user([&] {
         const std::vector<float> data = {1, 2, 3, 4};
-        ::_exit(file_write_l(lfile, tpl, data.data(), 1, 4, 1, 1));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot become an ordinary user here";
-    EXPECT_EQ(WEXITSTATUS(status), L_NO_FILE);
+        return file_write_l(lfile, tpl, data.data(), 1, 4, 1, 1);
+    });
+    if (status == kNoOrdinaryUser) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(status, L_NO_FILE);
     EXPECT_EQ(read(lfile), old);
     struct stat sb {};
     ASSERT_EQ(::stat(lfile.c_str(), &sb), 0);
