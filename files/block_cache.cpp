@@ -871,6 +871,19 @@ int cache_access_3d(float* buf, int32_t handle, int32_t low1, int32_t low2, int3
     return cache_access(buf, handle, 3, lo, hi, mode);
 }
 
+int cache_read_kept_last(float* buf, int64_t rows, int64_t stride, int64_t kept,
+                         const std::function<int(float*, int64_t, int64_t, int)>& access)
+{
+    const int64_t head = stride > 0 ? std::min(rows, (kept + stride - 1) / stride) : rows;
+    if (head < rows) {
+        const int st = access(buf + head * stride, head + 1, rows, CT_READ);
+        if (st != CS_OK) return st;
+    }
+    if (head < 1) return CS_OK;
+    const int st = access(nullptr, 1, head, CT_CHECK);
+    return st != CS_OK ? st : access(buf, 1, head, CT_READ);
+}
+
 int cache_get_params(int32_t handle, CacheParams& p)
 {
     const CacheFile* f = find_file(handle);

@@ -7,6 +7,7 @@
 // nothing, except the two listings.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,15 @@ int cache_access_2d(float* buf, int32_t handle, int32_t low1, int32_t low2, int3
                     int mode);
 int cache_access_3d(float* buf, int32_t handle, int32_t low1, int32_t low2, int32_t low3, int32_t high1,
                     int32_t high2, int32_t high3, int mode);
+
+// A read of a part whose rows (along its slowest axis, rows of stride
+// words in buf) reach over the first kept words of buf, which a refused
+// read must leave as they were: the rows after those are read first, each
+// block checked as it comes; then the first rows are checked in the file
+// (CT_CHECK) and read. access(dst, first, last, mode) moves rows
+// first..last (1-based) of the part to dst. Returns the first failure.
+int cache_read_kept_last(float* buf, int64_t rows, int64_t stride, int64_t kept,
+                         const std::function<int(float*, int64_t, int64_t, int)>& access);
 
 // The parameters of an open file, from its record and its header.
 struct CacheParams {

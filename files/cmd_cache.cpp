@@ -321,19 +321,26 @@ int cmd_readc()
     int32_t refused = 0;
     area_check_new_size(size, refused);
     if (refused) return readc_fail(h, nullptr);
+    // Counted on the data sets as they are, before the new sizes are set.
+    const int64_t kept = read_kept_words(area_of_dim(dim), size);
     set_params_from_joined(dim);
-    // Every block is checked before any is read into place: one that cannot
-    // be read, or holds a word that is not finite, leaves data and
-    // parameters as they were.
-    int st = access_whole(nullptr, h, dim, j.c_sizef1, j.c_sizef2, j.c_sizef3, CT_CHECK);
+    // What lands on data to keep is checked in the file before any of it
+    // is read into place: a block that cannot be read, or holds a word that
+    // is not finite, leaves data and parameters as they were.
+    const int64_t stride = dim == 1 ? 1 : dim == 2 ? j.c_sizef2 : (int64_t)j.c_sizef2 * j.c_sizef3;
+    int st = cache_read_kept_last(area_of_dim(dim), j.c_sizef1, stride, kept,
+                                  [&](float* dst, int64_t a, int64_t b, int mode) {
+                                      if (dim == 1) return cache_access_1d(dst, h, (int32_t)a, (int32_t)b, mode);
+                                      if (dim == 2)
+                                          return cache_access_2d(dst, h, (int32_t)a, 1, (int32_t)b, j.c_sizef2, mode);
+                                      return cache_access_3d(dst, h, (int32_t)a, 1, 1, (int32_t)b, j.c_sizef2,
+                                                             j.c_sizef3, mode);
+                                  });
     if (st != CS_OK) {
         g_spec = spec_before;
         g_joined = joined_before;
         return readc_fail(h, kReadError);
     }
-    st = access_whole(area_of_dim(dim), h, dim, j.c_sizef1, j.c_sizef2, j.c_sizef3, CT_READ);
-    read_note_extent(dim, size);
-    if (st != CS_OK) return readc_fail(h, kReadError);
     read_note_extent(dim, size);
     if (cache_close_file(h) != CS_OK) return readc_fail(h, kReadError);
     if (g_joined.c_joined) joined_load_params(g_joined.c_joined);

@@ -9,6 +9,7 @@
 
 #include "data/stats.hpp"
 #include "files/open_data.hpp"
+#include "files/read_finish.hpp"
 #include "files/word_check.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
@@ -196,15 +197,18 @@ public:
         return finite ? good : not_finite;
     }
 
-    // From the first record on, through scan (a check that stores nothing),
-    // or with scan null through the stream, to store.
-    bool restart(FileScan* scan)
+    // From the record at byte offset at on: through scan (a check that
+    // stores nothing; it reads from there on), or with scan null through
+    // the stream, to store.
+    bool restart(FileScan* scan, int64_t at)
     {
         scan_ = scan;
-        left_ = size_;
+        left_ = size_ - at;
         body_left_ = 0;
-        return f_ && fseeko(f_, 0, SEEK_SET) == 0;
+        return f_ && fseeko(f_, (off_t)at, SEEK_SET) == 0;
     }
+    // Byte offset of the next record.
+    int64_t at() const { return scan_ ? scan_->at() : (int64_t)ftello(f_); }
     int fd() const { return fileno(f_); }
 
 private:
@@ -238,27 +242,41 @@ int open_for_reader(RecordReader& in, std::string& name, std::string& last)
     return st;
 }
 
-// A pass over the records that stores nothing checks them in the file;
-// the pass that stores follows only when the check found nothing wrong, so
-// a refused file leaves the data as they were.
+// The rows that land on data to keep are checked in the file before any
+// row is stored; the rows after them hold nothing to keep and are read into
+// place first, checked as they come, and then the checked ones: a refused
+// file leaves the data as they were.
 struct Pass {
     float* data;        // null: check only
     int64_t room;
     const char* too_big;
-    int64_t rows_max;   // the rows the check found (storing pass)
+    bool interruptible; // Control-C ends the rows (the last pass that stores)
     bool check() const { return data == nullptr; }
 };
 
+// What a pass found.
+struct Rows {
+    int32_t n = 0;           // the row length
+    int64_t rows = 0;        // the last row read whole
+    bool ended = false;      // the end of the file, a record of another length, the room or Control-C
+    bool truncated = false;  // the room ended them
+    int64_t next_at = 0;     // byte offset of the record after the last one read
+};
+
 // The check found record 1 larger than the room, its first room values
-// sound: the storing pass reads them before it refuses the record.
+// sound: the pass that stores reads them before it refuses the record.
 constexpr int kStorePart = 2;
 
-// A damaged record r: the check pass first prints the progress lines of the
-// rows before it, as a read would have.
-int damaged_at(const Pass& p, int64_t r, int32_t n)
+void progress_to(int64_t last, int32_t n)
 {
-    if (p.check())
-        for (int64_t g = 16; g < r; g += 16) progress_line(g, n);
+    for (int64_t g = 16; g <= last; g += 16) progress_line(g, n);
+}
+
+// A damaged record r: the progress lines of the rows before it come first,
+// as a read would have printed them.
+int damaged_at(int64_t r, int32_t n)
+{
+    progress_to(r - 1, n);
     report_damage(r);
     return ST_ERROR;
 }
@@ -271,7 +289,7 @@ int read_first(RecordReader& in, const Pass& p, int32_t& n, int64_t& written)
     n = 0;
     int32_t m = 0;
     RecordReader::Result r = in.begin(m);
-    if (r == RecordReader::damaged) return damaged_at(p, 1, 0);
+    if (r == RecordReader::damaged) return damaged_at(1, 0);
     // No record, or a row without values, is no data set: every size of
     // one is at least 1.
     if (r == RecordReader::end || m < 1) {
@@ -289,60 +307,81 @@ int read_first(RecordReader& in, const Pass& p, int32_t& n, int64_t& written)
         ld_line(p.too_big);
         return ST_ERROR;
     }
-    if (r != RecordReader::good) return damaged_at(p, 1, 0);
+    if (r != RecordReader::good) return damaged_at(1, 0);
     n = (int32_t)want;
     return ST_OK;
 }
 
-// One pass of the rows reader: rows of n values while they fit in room. A
-// record of another length ends the rows; a damaged one, or one with a
-// value that is not finite, fails the pass.
-int rows_pass(RecordReader& in, const Pass& p, int32_t& n, int64_t& rows, bool& truncated, int64_t& written)
+// Rows first..last, the reader at the record of row first (got.n known
+// when first > 1).
+int rows_pass(RecordReader& in, const Pass& p, int64_t first, int64_t last, Rows& got, int64_t& written)
 {
-    rows = 0;
-    truncated = false;
-    int st = read_first(in, p, n, written);
-    if (st != ST_OK) return st;
-    rows = 1;
-    for (int64_t r = 2; r <= p.rows_max; ++r) {
+    if (first == 1) {
+        int st = read_first(in, p, got.n, written);
+        if (st != ST_OK) return st;
+        got.rows = 1;
+        first = 2;
+    }
+    const int32_t n = got.n;
+    for (int64_t r = first; r <= last && !got.ended; ++r) {
         if (r * n > p.room) {
-            truncated = true;
+            got.truncated = got.ended = true;
             break;
         }
         int32_t m = 0;
         RecordReader::Result res = in.begin(m);
-        if (res == RecordReader::end) break;
-        if (res == RecordReader::damaged) return damaged_at(p, r, n);
-        if (2 * (int64_t)m != n) break;
+        if (res == RecordReader::damaged) return damaged_at(r, n);
+        if (res == RecordReader::end || 2 * (int64_t)m != n) {
+            got.ended = true;
+            break;
+        }
         res = in.finish(p.check() ? nullptr : p.data + (r - 1) * n, n);
         if (!p.check()) written = std::max(written, r * n);
-        if (res != RecordReader::good) return damaged_at(p, r, n);
-        rows = r;
-        if (p.check()) continue;
-        if (r % 16 == 0) progress_line(r, n);
-        if (g_interrupt) break;
+        if (res != RecordReader::good) return damaged_at(r, n);
+        got.rows = r;
+        if (p.interruptible && g_interrupt) got.ended = true;
     }
+    got.next_at = in.at();
     return ST_OK;
 }
 
-// The check, then the pass that stores. rows and n are those stored.
+// The check, then the rows that hold nothing to keep, then the checked
+// ones. rows and n are those stored; the progress lines come at the end.
 int read_checked(RecordReader& in, float* data, int64_t room, const char* too_big, bool many,
                  int32_t& n, int64_t& rows, bool& truncated, int64_t& written)
 {
     written = 0;
-    Pass check{nullptr, room, too_big, many ? INT64_MAX : 1};
+    const int64_t most = many ? INT64_MAX : 1;
+    const int64_t kept = read_kept_words(data, std::max<int64_t>(room, 0));
     FileScan scan(in.fd(), 0);
-    int64_t found = 0;
-    in.restart(&scan);
-    int st = rows_pass(in, check, n, found, truncated, written);
+    in.restart(&scan, 0);
+    // Record 1 gives the row length, and with it the rows that land on data
+    // to keep.
+    Rows head;
+    int st = rows_pass(in, {nullptr, room, too_big, false}, 1, 1, head, written);
+    if (st == ST_OK && most > 1) {
+        const int64_t head_rows = std::max<int64_t>(1, (kept + head.n - 1) / head.n);
+        st = rows_pass(in, {nullptr, room, too_big, false}, 2, std::min(most, head_rows), head, written);
+    }
     if (st != ST_OK && st != kStorePart) return st;
-    if (!in.restart(nullptr)) return damaged_at(check, 1, 0);
-    Pass store{data, room, too_big, found};
-    bool cut = false;
-    st = rows_pass(in, store, n, rows, cut, written);
+    Rows all = head;
+    const bool tail = st == ST_OK && !head.ended && head.rows < most;
+    if (tail) {
+        if (!in.restart(nullptr, head.next_at)) return damaged_at(head.rows + 1, head.n);
+        st = rows_pass(in, {data, room, too_big, true}, head.rows + 1, most, all, written);
+        if (st != ST_OK) return st;
+    }
+    if (!in.restart(nullptr, 0)) return damaged_at(1, 0);
+    Rows stored;
+    st = rows_pass(in, {data, room, too_big, !tail}, 1, head.rows, stored, written);
+    if (st != ST_OK) return st;
     // Fewer rows than checked: the file changed in between.
-    if (st == ST_OK && rows < found && !g_interrupt) return damaged_at(store, rows + 1, n);
-    return st;
+    if (stored.rows < head.rows && !g_interrupt) return damaged_at(stored.rows + 1, head.n);
+    n = head.n;
+    rows = tail ? all.rows : stored.rows;
+    truncated = all.truncated;
+    progress_to(rows, n);
+    return ST_OK;
 }
 
 // The rows reader behind file_read_h_2d and file_read_h_3d.

@@ -7,6 +7,7 @@
 
 #include "files/open_data.hpp"
 #include "files/raw_io.hpp"
+#include "files/read_finish.hpp"
 #include "files/replace_file.hpp"
 #include "files/word_check.hpp"
 #include "lang/format.hpp"
@@ -93,19 +94,30 @@ int file_read_l(const std::string& name, const std::string& param_name, float* d
     if (s.rows > room / s.len) return L_TOO_BIG;
     const int64_t n = s.rows * s.len;
     if (gate && !gate(n)) return READ_REFUSED;
-    // The words are checked in the file first: one that is not finite
-    // refuses the file with the work area as it was.
-    const WordScan scan = read_check_words(in.fd, (int64_t)sizeof header, n);
+    // The words that would land on data to keep are checked in the file
+    // first; the others hold nothing to keep and are read into place and
+    // checked as they come. One that is not finite refuses the file with
+    // the data as they were.
+    const int64_t k = read_kept_words(data, n);
+    const WordScan scan = read_check_words(in.fd, (int64_t)sizeof header, k);
     if (scan.bad >= 0) return L_BAD_VALUE;
-    if (!scan.good(n)) return L_SHORT;
+    if (!scan.good(k)) return L_SHORT;
+    written = n;
+    const auto read_into_place = [&](int64_t from, int64_t words) {
+        return ::lseek(in.fd, (off_t)(sizeof header + 4 * from), SEEK_SET) >= 0 &&
+               raw_read_full(in.fd, data + from, (size_t)words * sizeof(float));
+    };
+    if (n > k) {
+        if (!read_into_place(k, n - k)) return L_SHORT;
+        if (!read_recheck_words(data + k, n - k)) return L_BAD_VALUE;
+    }
 
     // The parameter file is replaced only by the header of a good read.
     ReplaceFile par;
     if (!par.open(trim_right(param_name))) return L_NO_FILE;
     if (!par.write(header, sizeof header) || !par.commit()) return L_WRITE_ERROR;
-    written = n;
-    if (!raw_read_full(in.fd, data, (size_t)n * sizeof(float))) return L_SHORT;
-    if (!read_recheck_words(data, n)) return L_BAD_VALUE;
+    if (!read_into_place(0, k)) return L_SHORT;
+    if (!read_recheck_words(data, k)) return L_BAD_VALUE;
     rows = (int32_t)s.rows;
     len = (int32_t)s.len;
     itype = 0;

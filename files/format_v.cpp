@@ -10,6 +10,7 @@
 
 #include "files/open_data.hpp"
 #include "files/raw_io.hpp"
+#include "files/read_finish.hpp"
 #include "files/word_check.hpp"
 #include "lang/format.hpp"
 #include "lang/interrupt.hpp"
@@ -169,58 +170,77 @@ int file_read_v(float* buffer, int64_t room, int32_t& nblocks, int32_t& np, cons
     itype = file_v_itype(h.status);
     const bool is_float = (h.status & V_STATUS_FLOAT) != 0;
     const int bhead_bytes = file_v_block_header_bytes(h);
-    // Float points are checked in the file before any is stored: one that
-    // is not finite refuses the file with the work area as it was. The
-    // progress lines of the blocks before it come out as a read would
-    // print them. int32 points always convert to finite values.
+    const auto progress_below = [&](int64_t b) {
+        for (int64_t g = kGroupBlocks; g < b; g += kGroupBlocks) term_line(printf_text(" read FID # %lld", g));
+    };
+    // Float points that would land on data to keep are checked in the file
+    // before any is stored, and the blocks after them are read first: one
+    // that is not finite refuses the file with the data as they were.
+    // int32 points always convert to finite values.
+    int64_t checked = 0;   // blocks checked before the reading
+    bool head_whole = true;
     if (is_float) {
+        const int64_t kept = read_kept_words(buffer, count * h.np);
         FileScan scan(fd, V_FILE_HEADER_BYTES);
-        for (int64_t b = 1; b <= count; ++b) {
+        for (int64_t b = 1; b <= count && (b - 1) * h.np < kept; ++b) {
             scan.skip(bhead_bytes);
             const WordScan s = scan.check(h.np);
             if (s.bad >= 0) {
-                for (int64_t g = kGroupBlocks; g < b; g += kGroupBlocks)
-                    term_line(printf_text(" read FID # %lld", g));
+                progress_below(b);
                 term_line(printf_text("read error 3 %lld", b));
                 ::close(fd);
                 return ST_ERROR;
             }
-            // The reading below reports where the file ends or fails.
-            if (!s.good(h.np)) break;
+            checked = b;
+            // The file ends in these blocks: they are read in order below,
+            // which reports where.
+            if (!s.good(h.np)) head_whole = false;
+            if (!head_whole) break;
         }
     }
-    // The blocks go in groups that end where a progress line is due, so
-    // the lines and any error come out as they would block by block.
-    for (int64_t first = 1; first <= count; first += kGroupBlocks) {
-        const int64_t last = std::min(count, first + kGroupBlocks - 1);
-        VShortRead stop;
-        const bool whole = read_v_blocks(fd, buffer, h.np, bhead_bytes, first, last, stop);
-        // The points that came, the words of a block cut short included.
-        float* const came = buffer + (first - 1) * h.np;
-        const int64_t came_words = ((whole ? last : stop.block - 1) - first + 1) * h.np + stop.point_bytes / V_POINT_BYTES;
-        if (!is_float) {
-            file_v_int_to_float(came, came_words);
-        } else if (!read_recheck_words(came, came_words)) {
-            // The file changed after it was checked.
-            written = (whole ? last : stop.block) * h.np;
-            term_line(printf_text("read error 3 %lld", first));
-            ::close(fd);
-            return ST_ERROR;
+    // Blocks first..last, in groups that end where a progress line is due;
+    // false after the error line (and the progress lines before it).
+    const auto read_blocks = [&](int64_t first_block, int64_t last_block) {
+        const int64_t stride = bhead_bytes + (int64_t)h.np * V_POINT_BYTES;
+        if (::lseek(fd, (off_t)(V_FILE_HEADER_BYTES + (first_block - 1) * stride), SEEK_SET) < 0) {
+            progress_below(first_block);
+            term_line(printf_text("read error 2 %lld", 1));
+            return false;
         }
-        if (!whole) {
-            // A block's words count as touched once its header is read.
-            written = (stop.in_header ? stop.block - 1 : stop.block) * h.np;
-            if (stop.in_header)
-                term_line(printf_text("read error 2 %lld", 1));
-            else
-                term_line(printf_text("read error 3 %lld", stop.block));
-            ::close(fd);
-            return ST_ERROR;
+        for (int64_t first = first_block; first <= last_block;) {
+            const int64_t last = std::min(last_block, (first - 1) / kGroupBlocks * kGroupBlocks + kGroupBlocks);
+            VShortRead stop;
+            const bool whole = read_v_blocks(fd, buffer, h.np, bhead_bytes, first, last, stop);
+            // The points that came, the words of a block cut short included.
+            float* const came = buffer + (first - 1) * h.np;
+            const int64_t came_words = ((whole ? last : stop.block - 1) - first + 1) * h.np + stop.point_bytes / V_POINT_BYTES;
+            written = std::max(written, (whole ? last : stop.in_header ? stop.block - 1 : stop.block) * h.np);
+            if (!is_float) {
+                file_v_int_to_float(came, came_words);
+            } else if (!read_recheck_words(came, came_words)) {
+                // The file changed after it was checked.
+                progress_below(first);
+                term_line(printf_text("read error 3 %lld", first));
+                return false;
+            }
+            if (!whole) {
+                progress_below(stop.block);
+                if (stop.in_header)
+                    term_line(printf_text("read error 2 %lld", 1));
+                else
+                    term_line(printf_text("read error 3 %lld", stop.block));
+                return false;
+            }
+            first = last + 1;
         }
-        written = last * h.np;
-        if (last % kGroupBlocks == 0) term_line(printf_text(" read FID # %lld", last));
-    }
+        return true;
+    };
+    // The blocks that hold nothing to keep, then those checked (or all in
+    // order when the file ends among those).
+    const bool read = head_whole ? read_blocks(checked + 1, count) && read_blocks(1, checked) : read_blocks(1, count);
     ::close(fd);
+    if (!read) return ST_ERROR;
+    progress_below(count + 1);
     nblocks = (int32_t)count;
     np = h.np;
     return ST_OK;

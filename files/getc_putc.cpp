@@ -458,21 +458,28 @@ int cmd_getc()
     if (n[0] < 1 || n[1] < 1 || n[2] < 1) return interp_fail(kReadError);
     const int dim = g_spec.dim;
     const SpectralParams before = g_spec;
+    // Counted on the data sets as they are, before the new sizes are set.
+    const int64_t kept = read_kept_words(area_of_dim(dim), n[0] * n[1] * n[2]);
     int st = dim == 1   ? cache_load_params_1d(kind == Kind::range_1d ? 1 : p.axis, n[0])
              : dim == 2 ? cache_load_params_2d(p.axis, n[0], n[1])
                         : cache_load_params_3d(n[0], n[1], n[2]);
     if (st != 0) return interp_fail(kReadError);
-    // The part is checked before any of it is read into place: a block that
-    // cannot be read (or holds a word that is not finite) leaves the data
-    // set as it was.
-    st = transfer(nullptr, kind, p, CT_CHECK);
+    // What lands on data to keep is checked before any of it is read into
+    // place: a block that cannot be read (or holds a word that is not
+    // finite) leaves the data set as it was. Rows of the part along its
+    // slowest axis.
+    st = cache_read_kept_last(area_of_dim(dim), n[0], n[1] * n[2], kept,
+                              [&](float* dst, int64_t a, int64_t b, int mode) {
+                                  Part q = p;
+                                  q.lo[0] = p.lo[0] + (int32_t)(a - 1);
+                                  q.hi[0] = p.lo[0] + (int32_t)(b - 1);
+                                  return transfer(dst, kind, q, mode);
+                              });
     if (st != CS_OK) {
         g_spec = before;
         return interp_fail(kReadError);
     }
-    st = transfer(area_of_dim(dim), kind, p, CT_READ);
     read_note_extent(dim, n[0] * n[1] * n[2]);
-    if (st != CS_OK) return interp_fail(kReadError);
     g_spec.absmax = 0;
     g_interp.data_loaded = 1;
     g_windows.refresh = 1;

@@ -44,6 +44,30 @@ void read_note_extent(int dim, int64_t end_word)
     if (end_word > 0 && end > data_start) g_data_area.lost = 1;
 }
 
+int64_t read_kept_words(const float* dst, int64_t n)
+{
+    // Compared as addresses: a destination outside the work array keeps all.
+    const auto addr = [](const float* p) { return reinterpret_cast<uintptr_t>(p); };
+    if (!g_work.words || addr(dst) < addr(g_work.words) || addr(dst) >= addr(g_work.words + g_work.total)) return n;
+    const int64_t from = (int64_t)((addr(dst) - addr(g_work.words)) / sizeof(float));
+    const SpectralParams& sp = g_spec;
+    const auto at = [](int d) { return (int64_t)(g_work.area_start[d] - 1); };
+    struct Range {
+        int64_t begin, words;
+    } kept[4] = {
+        {at(1), sp.si1_1d},
+        {at(2), (int64_t)sp.si1_2d * sp.si2_2d},
+        {at(3), (int64_t)sp.si1_3d * sp.si2_3d * sp.si3_3d},
+        {at(3) + kBuildProfile.mem_max / 2, g_data_area.lost == 1 ? 0 : (int64_t)g_data_area.size},
+    };
+    int64_t k = 0;
+    for (const Range& r : kept) {
+        if (r.words <= 0 || r.begin >= from + n || r.begin + r.words <= from) continue;
+        k = std::max(k, std::min(r.begin + r.words, from + n) - from);
+    }
+    return k;
+}
+
 bool read_accept_size(int64_t words)
 {
     // The DATA area is marked lost by read_note_extent once words really

@@ -60,6 +60,14 @@ bool read_accept_size(int64_t words);
 // marked lost: what PUT DATA saved there is gone.
 void read_note_extent(int dim, int64_t end_word);
 
+// Of n words a reader is about to store from dst on, how many lead ones
+// may hold data that a refused read must leave as they were: the data set
+// of each dimension and, when it holds something, the DATA area (all n
+// when dst is not in the work array). The words after them hold nothing to
+// keep, so a reader may store those before it knows the whole file is
+// sound, checking them as they come.
+int64_t read_kept_words(const float* dst, int64_t n);
+
 // Uninitialised room for words (at least one) a text reader parses into
 // before it stores them; null when there is no memory for it.
 std::unique_ptr<float[]> read_scratch(int64_t words);

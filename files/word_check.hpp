@@ -33,6 +33,8 @@ public:
     // Checks the next n words and steps over those that are there; stops
     // at the first that is not finite.
     WordScan check(int64_t n);
+    // Byte offset of the next byte.
+    int64_t at() const { return base_ + (int64_t)pos_; }
 
 private:
     bool fill(size_t need);

@@ -130,9 +130,13 @@ const Reader kReaders[] = {
     {"GETC", Format::c, 2, kRows, "GETC"},
 };
 
-// The state a refused read must leave as it was.
+// The state a refused read must leave as it was: the data set of each
+// dimension and the parameters. The words behind the data sets hold
+// nothing (a reader may store there before it refuses the file), but never
+// a word that is not finite.
 struct Snapshot {
-    std::vector<float> words;
+    std::vector<float> kept;
+    std::vector<float> all;
     std::vector<char> params;
 };
 
@@ -141,7 +145,12 @@ constexpr size_t kWatched = 4 * kRows * kLen;
 Snapshot take()
 {
     Snapshot s;
-    for (int d = 1; d <= 3; ++d) s.words.insert(s.words.end(), area_of_dim(d), area_of_dim(d) + kWatched);
+    const int64_t sizes[4] = {0, g_spec.si1_1d, (int64_t)g_spec.si1_2d * g_spec.si2_2d,
+                              (int64_t)g_spec.si1_3d * g_spec.si2_3d * g_spec.si3_3d};
+    for (int d = 1; d <= 3; ++d) {
+        s.kept.insert(s.kept.end(), area_of_dim(d), area_of_dim(d) + sizes[d]);
+        s.all.insert(s.all.end(), area_of_dim(d), area_of_dim(d) + kWatched);
+    }
     // Every field after the two texts: numbers of four bytes, no padding.
     const char* from = reinterpret_cast<const char*>(&g_spec.freq);
     const char* to = reinterpret_cast<const char*>(&g_spec) + sizeof g_spec;
@@ -149,17 +158,21 @@ Snapshot take()
     return s;
 }
 
-// A known state in dimension dim: old words everywhere, sizes of 2 x 2.
-void set_state(int dim)
+// A known state in dimension dim: old words everywhere; data sets of 2 x 2
+// words, or (large) as large as the files, so that every word a reader
+// would store lands on data to keep.
+void set_state(int dim, bool large)
 {
     for (int d = 1; d <= 3; ++d) std::fill(area_of_dim(d), area_of_dim(d) + kWatched, kOld);
     g_spec.dim = dim;
-    g_spec.si1_1d = 4;
-    g_spec.si1_2d = g_spec.si2_2d = 2;
-    g_spec.size_2d = 4;
+    g_spec.si1_1d = large ? kRows * kLen : 4;
+    g_spec.si1_2d = large ? kRows : 2;
+    g_spec.si2_2d = large ? kLen : 2;
+    g_spec.size_2d = g_spec.si1_2d * g_spec.si2_2d;
     g_spec.si1_3d = 1;
-    g_spec.si2_3d = g_spec.si3_3d = 2;
-    g_spec.size_3d = 4;
+    g_spec.si2_3d = large ? kRows : 2;
+    g_spec.si3_3d = large ? kLen : 2;
+    g_spec.size_3d = g_spec.si2_3d * g_spec.si3_3d;
     g_spec.itype_2d = 0;
     g_spec.specw_1_2d = g_spec.specw_2_2d = 1234.5f;
     g_spec.offset_1_2d = g_spec.offset_2_2d = 7;
@@ -210,28 +223,30 @@ TEST_F(NotFiniteWords, EveryReaderRefusesTheFileAndKeepsTheData)
 
         // The sound file reads: the table is not refusing for another reason.
         write_file(r.fmt, file, sound, r.rows);
-        set_state(r.dim);
+        set_state(r.dim, false);
         std::remove(par.c_str());
         ASSERT_EQ(run(r, file, par), 0) << r.name;
         EXPECT_EQ(area_of_dim(g_spec.dim)[n - 1], sound[(size_t)(n - 1)]) << r.name;
 
-        for (const Word& w : bad_words)
-            for (int32_t at : {0, n / 2 + 1, n - 1}) {
-                SCOPED_TRACE(std::string(r.name) + ", " + w.what + " at word " + std::to_string(at));
-                std::vector<float> words = sound;
-                words[(size_t)at] = w.value;
-                write_file(r.fmt, file, words, r.rows);
-                set_state(r.dim);
-                std::remove(par.c_str());
-                const Snapshot before = take();
-                EXPECT_NE(run(r, file, par), 0);
-                const Snapshot after = take();
-                EXPECT_TRUE(after.words == before.words);
-                EXPECT_TRUE(after.params == before.params);
-                for (float v : after.words) ASSERT_TRUE(std::isfinite(v));
-                struct stat sb;
-                EXPECT_NE(::stat(par.c_str(), &sb), 0) << "parameter file written";
-            }
+        for (bool large : {false, true})
+            for (const Word& w : bad_words)
+                for (int32_t at : {0, n / 2 + 1, n - 1}) {
+                    SCOPED_TRACE(std::string(r.name) + ", " + w.what + " at word " + std::to_string(at) +
+                                 (large ? ", data sets as large as the file" : ", small data sets"));
+                    std::vector<float> words = sound;
+                    words[(size_t)at] = w.value;
+                    write_file(r.fmt, file, words, r.rows);
+                    set_state(r.dim, large);
+                    std::remove(par.c_str());
+                    const Snapshot before = take();
+                    EXPECT_NE(run(r, file, par), 0);
+                    const Snapshot after = take();
+                    EXPECT_TRUE(after.kept == before.kept);
+                    EXPECT_TRUE(after.params == before.params);
+                    for (float v : after.all) ASSERT_TRUE(std::isfinite(v));
+                    struct stat sb;
+                    EXPECT_NE(::stat(par.c_str(), &sb), 0) << "parameter file written";
+                }
         std::remove(file.c_str());
         std::remove(par.c_str());
     }
