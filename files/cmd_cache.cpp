@@ -13,6 +13,7 @@
 #include "files/block_cache.hpp"
 #include "files/joined.hpp"
 #include "files/read_finish.hpp"
+#include "files/write_finite.hpp"
 #include "gui/gui.hpp"
 #include "interp/commands.hpp"
 #include "interp/dispatch.hpp"
@@ -378,10 +379,12 @@ int cmd_writec()
 {
     std::string name;
     if (read_data_file_name(name) != ST_OK) return interp_fail(kReadError);
-    int32_t h = 0;
-    if (cache_create_file(h, name, CM_WRITE, NewFileUse::written_whole) != CS_OK) return interp_fail(kCannotOpen);
     const int dim = g_spec.dim;
     const int64_t s1 = data_size(dim, 1), s2 = data_size(dim, 2), s3 = data_size(dim, 3);
+    // Checked before the file is opened: it may be a pipe, written at once.
+    if (!write_data_finite(area_of_dim(dim), s1 * s2 * s3)) return ST_ERROR;
+    int32_t h = 0;
+    if (cache_create_file(h, name, CM_WRITE, NewFileUse::written_whole) != CS_OK) return interp_fail(kCannotOpen);
     int st = cache_set_geometry(h, dim, (int32_t)s1, (int32_t)s2, (int32_t)s3);
     if (st == CS_OK) st = cache_put_value(h, spec_itype(dim), "Type", HT_INT);
     if (st == CS_OK) st = cache_put_value(h, g_spec.freq, "Frequency", HT_FLOAT);

@@ -14,6 +14,7 @@
 #include "files/format_t.hpp"
 #include "files/format_v.hpp"
 #include "files/read_finish.hpp"
+#include "files/write_finite.hpp"
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
 #include "interp/dispatch.hpp"
@@ -117,6 +118,10 @@ int cmd_writel()
         return interp_fail("Error in reading.");
     int st = file_write_l(name, par, area_2d(), g_spec.si1_2d, g_spec.si2_2d, g_spec.specw_1_2d,
                           g_spec.specw_2_2d);
+    if (st == L_NOT_FINITE) {
+        write_refuse_not_finite();
+        return ST_ERROR;
+    }
     if (st != L_OK) return interp_fail(l_failure_text(st));
     return ST_OK;
 }
@@ -214,6 +219,8 @@ int cmd_writem()
     std::string name;
     if (interp_read_file_name("Enter file-name", name) != ST_OK)
         return interp_fail("Error in reading.");
+    const int64_t n = dim == 1 ? g_spec.si1_1d : (int64_t)g_spec.si1_2d * g_spec.si2_2d;
+    if (!write_data_finite(dim == 1 ? area_1d() : area_2d(), n)) return ST_ERROR;
     int st = dim == 1 ? file_write_m(name, area_1d(), 1, g_spec.si1_1d)
                       : file_write_m(name, area_2d(), g_spec.si1_2d, g_spec.si2_2d);
     if (st != ST_OK) return interp_fail("unable to open file");

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 
 #include "data/stats.hpp"
+#include "files/new_file.hpp"
 #include "files/open_data.hpp"
 #include "files/read_finish.hpp"
 #include "files/word_check.hpp"
+#include "files/write_finite.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/interrupt.hpp"
@@ -39,24 +41,27 @@ void ld_line(std::string_view text)
 
 // ---- writing ----------------------------------------------------------
 
-// Creates the file; an existing one is refused.
-std::FILE* create_new(const std::string& name)
-{
-    return std::fopen(trim_right(name).c_str(), "wbx");
-}
-
 bool put_word(std::FILE* f, int32_t w)
 {
     return std::fwrite(&w, sizeof w, 1, f) == 1;
 }
 
+enum class Put { ok, failed, not_finite };
+
 // One record of n values: the length, the count, the values, the length.
-bool put_record(std::FILE* f, const float* v, int64_t n)
+// Each piece of the values is checked just before it is written, while it
+// is in the cache anyway.
+Put put_record(std::FILE* f, const float* v, int64_t n)
 {
+    constexpr int64_t kPiece = 16384;
     int32_t length = (int32_t)(4 + 4 * n);
-    if (!put_word(f, length) || !put_word(f, (int32_t)(n / 2))) return false;
-    if (n > 0 && std::fwrite(v, sizeof(float), (size_t)n, f) != (size_t)n) return false;
-    return put_word(f, length);
+    if (!put_word(f, length) || !put_word(f, (int32_t)(n / 2))) return Put::failed;
+    for (int64_t i = 0; i < n; i += kPiece) {
+        const size_t m = (size_t)std::min(kPiece, n - i);
+        if (read_first_not_finite(v + i, (int64_t)m) >= 0) return Put::not_finite;
+        if (std::fwrite(v + i, sizeof(float), m, f) != m) return Put::failed;
+    }
+    return put_word(f, length) ? Put::ok : Put::failed;
 }
 
 // The name to use: the caller's, or one asked for when it is blank.
@@ -74,26 +79,25 @@ int write_rows(const float* data, int64_t rows, int64_t n, std::string& name)
 {
     std::string none;
     ask_name_if_blank(name, none, true);
-    std::FILE* f = create_new(name);
-    if (!f) {
+    NewFile out;
+    if (!out.create(trim_right(name), "wbx")) {
         int st = os_status();
         msg_print("*** Unable to open the file! " + trim_right(name));
         return st;
     }
-    bool ok = true;
-    for (int64_t b = 1; b <= rows; ++b) {
+    Put put = Put::ok;
+    for (int64_t b = 1; b <= rows && put == Put::ok; ++b) {
         if (b % 16 == 0) progress_line(b, n);
-        if (!put_record(f, data + (b - 1) * n, n)) {
-            ok = false;
-            break;
-        }
-        if (g_interrupt) {
-            ok = false;
-            break;
-        }
+        put = put_record(out.fp(), data + (b - 1) * n, n);
+        if (g_interrupt && put == Put::ok) put = Put::failed;
     }
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
+    if (put == Put::not_finite) {
+        out.discard();
+        write_refuse_not_finite();
+        return ST_ERROR;
+    }
+    if (put != Put::ok || !out.keep()) {
+        out.discard();
         msg_print("*** Error in writing the file " + trim_right(name));
         return ST_ERROR;
     }
@@ -429,15 +433,19 @@ int file_write_h_1d(const float* data, int32_t size, std::string& name)
 {
     std::string none;
     ask_name_if_blank(name, none, false);
-    std::FILE* f = create_new(name);
-    if (!f) {
+    NewFile out;
+    if (!out.create(trim_right(name), "wbx")) {
         int st = os_status();
         ld_line(" Unable to open the file!");
         return st;
     }
-    bool ok = put_record(f, data, size);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
+    Put put = put_record(out.fp(), data, size);
+    if (put == Put::not_finite) {
+        out.discard();
+        write_refuse_not_finite();
+        return ST_ERROR;
+    }
+    if (put != Put::ok || !out.keep()) {
         ld_line(" Error in writing the file");
         return ST_ERROR;
     }

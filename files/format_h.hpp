@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <string>
 
-// Writers create the file and refuse an existing one.
+// Writers create the file and refuse an existing one. A write that fails
+// or is interrupted removes the file again, and so does data holding a
+// value that is not finite, which is refused with its message.
 int file_write_h_1d(const float* data, int32_t size, std::string& name);
 int file_write_h_2d(const float* data, int32_t rows, int32_t row_length, std::string& name);
 int file_write_h_3d(const float* data, int32_t size1, int32_t size2, int32_t size3,

@@ -1,5 +1,6 @@
 #include "files/format_l.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,11 +140,23 @@ int file_write_l(const std::string& name, const std::string& template_name, cons
         if (!raw_read_full(tpl.fd, header, sizeof header)) return L_SHORT;
     }
     file_l_stamp(header, rows, len, specw1, specw2);
+    const int64_t n = rows > 0 && len > 0 ? (int64_t)rows * len : 0;
+    // A pipe or a device takes the bytes at once, so its data are checked
+    // whole first. A file gets them piece by piece, each checked just
+    // before it is written; a refused file is never committed.
+    struct stat sb;
+    if (::stat(trim_right(name).c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && read_first_not_finite(data, n) >= 0)
+        return L_NOT_FINITE;
     // An existing L file is replaced only by a complete new one.
     ReplaceFile out;
     if (!out.open(trim_right(name))) return L_NO_FILE;
-    const int64_t n = rows > 0 && len > 0 ? (int64_t)rows * len : 0;
-    if (!out.write(header, sizeof header) || !out.write(data, (size_t)n * sizeof(float)) || !out.commit())
-        return L_WRITE_ERROR;
+    if (!out.write(header, sizeof header)) return L_WRITE_ERROR;
+    constexpr int64_t kPiece = 16384;
+    for (int64_t i = 0; i < n; i += kPiece) {
+        const int64_t m = std::min(kPiece, n - i);
+        if (read_first_not_finite(data + i, m) >= 0) return L_NOT_FINITE;
+        if (!out.write(data + i, (size_t)m * sizeof(float))) return L_WRITE_ERROR;
+    }
+    if (!out.commit()) return L_WRITE_ERROR;
     return L_OK;
 }

@@ -27,6 +27,7 @@ enum LStatus : int {
     L_WRITE_ERROR = 6,
     L_SAME_FILE = 7,     // the L file and the parameter file are one file
     L_BAD_VALUE = 8,     // a data word is not finite
+    L_NOT_FINITE = 9,    // the data to write hold a value that is not finite
 };
 
 struct LShape {
@@ -58,5 +59,7 @@ int file_read_l(const std::string& name, const std::string& param_name, float* d
 // to a temporary file renamed over the L file once complete: a failed
 // write leaves an existing L file as it was. An L file that is the
 // template itself is refused, so that the template is never overwritten.
+// Data holding a value that is not finite are refused (L_NOT_FINITE)
+// before anything reaches the L file.
 int file_write_l(const std::string& name, const std::string& template_name, const float* data,
                  int32_t rows, int32_t len, float specw1, float specw2);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/new_file.hpp"
 #include "files/open_data.hpp"
 #include "files/read_finish.hpp"
 #include "files/text_format.hpp"
@@ -108,8 +109,9 @@ std::string file_m_field(float v) { return fmt_e(v, 16, 8); }
 int file_write_m(const std::string& name_in, const float* data, int64_t rows, int64_t cols)
 {
     const std::string name = trim_right(name_in);
-    std::FILE* fp = text_create_new(name);
-    if (!fp) return fail_at(0, name);
+    NewFile out;
+    if (!out.create(name)) return fail_at(0, name);
+    std::FILE* fp = out.fp();
     std::string line;
     // Only a row that fills its last line and spans several needs the
     // empty line after it.
@@ -121,18 +123,12 @@ int file_write_m(const std::string& name_in, const float* data, int64_t rows, in
             line.clear();
             for (int64_t k = j; k < cols && k < j + M_VALUES_PER_LINE; ++k) line += file_m_field(row[k]);
             line += '\n';
-            if (std::fwrite(line.data(), 1, line.size(), fp) != line.size()) {
-                std::fclose(fp);
-                return fail_at(r + 1, name);
-            }
+            if (std::fwrite(line.data(), 1, line.size(), fp) != line.size()) return fail_at(r + 1, name);
             j += M_VALUES_PER_LINE;
         } while (j < cols);
-        if (mark_end && std::fputc('\n', fp) == EOF) {
-            std::fclose(fp);
-            return fail_at(r + 1, name);
-        }
+        if (mark_end && std::fputc('\n', fp) == EOF) return fail_at(r + 1, name);
     }
-    if (std::fclose(fp) != 0) return fail_at(rows, name);
+    if (!out.keep()) return fail_at(rows, name);
     return ST_OK;
 }
 

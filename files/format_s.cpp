@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "data/spectral.hpp"
 #include "data/vec.hpp"
+#include "files/new_file.hpp"
 #include "files/text_format.hpp"
+#include "files/write_finite.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/interrupt.hpp"
@@ -114,18 +117,30 @@ int file_write_s(const float* data, int64_t planes, int64_t rows, int64_t len,
     }
     const int64_t rows_all = planes * rows;
     const int64_t n = rows_all * len;
+    // The pass that finds max0 also finds a value that is not finite: an
+    // infinite max0 would scale every value to zero.
     float m = g_spec.absmax;
-    for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(data[i]));
+    uint32_t not_finite = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const float a = std::fabs(data[i]);
+        m = std::max(m, a);
+        not_finite |= !(a <= std::numeric_limits<float>::max());
+    }
+    if (not_finite || !std::isfinite(m)) {
+        write_refuse_not_finite();
+        return ST_ERROR;
+    }
     g_spec.absmax = m;
     if (m == 0) {
         msg_print("*** the file is empty!!!");
         return ST_ERROR;
     }
-    std::FILE* fp = text_create_new(name);
-    if (!fp) {
+    NewFile out;
+    if (!out.create(name)) {
         msg_print("*** unable to open file! " + name);
         return ST_ERROR;
     }
+    std::FILE* fp = out.fp();
 
     TextHeader h = text_header_from_spec(name);
     h.max0 = m;
@@ -152,8 +167,8 @@ int file_write_s(const float* data, int64_t planes, int64_t rows, int64_t len,
             if (g_interrupt) ok = false;
         }
     }
-    if (std::fclose(fp) != 0) ok = false;
-    if (!ok) {
+    if (!ok || !out.keep()) {
+        out.discard();
         msg_print("*** error in writing the file");
         return ST_ERROR;
     }

@@ -1,6 +1,8 @@
 #include "files/format_t.hpp"
 
+#include "files/new_file.hpp"
 #include "files/text_format.hpp"
+#include "files/write_finite.hpp"
 #include "lang/format.hpp"
 #include "lang/input.hpp"
 #include "lang/interrupt.hpp"
@@ -16,17 +18,20 @@ int file_write_t(const float* data, int64_t planes, int64_t rows, int64_t len,
         input_read_string_default(name);
         name = trim(name);
     }
-    std::FILE* fp = text_create_new(name);
-    if (!fp) {
+    const int64_t rows_all = planes * rows;
+    // Checked before the file is made: the formatting costs far more.
+    if (!write_data_finite(data, rows_all * len)) return ST_ERROR;
+    NewFile out;
+    if (!out.create(name)) {
         msg_print("unable to open file! " + name);
         return ST_ERROR;
     }
+    std::FILE* fp = out.fp();
     term_line(ListRecord().text("writing standard file").str());
     bool ok = true;
     for (const std::string& l : text_header_lines(text_header_from_spec(name), TextFlavour::t))
         if (ok) ok = std::fprintf(fp, "%s\n", l.c_str()) >= 0;
 
-    const int64_t rows_all = planes * rows;
     std::string line;
     for (int64_t r = 0; r < rows_all && ok; ++r) {
         if ((r + 1) % 16 == 0) term_line(fmt_i(r + 1, 6) + fmt_i(len, 6));
@@ -38,8 +43,8 @@ int file_write_t(const float* data, int64_t planes, int64_t rows, int64_t len,
         }
         if (g_interrupt) ok = false;
     }
-    if (std::fclose(fp) != 0) ok = false;
-    if (!ok) {
+    if (!ok || !out.keep()) {
+        out.discard();
         msg_print(" error in writing the file");
         return ST_ERROR;
     }

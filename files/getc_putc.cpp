@@ -10,6 +10,7 @@
 #include "files/block_cache.hpp"
 #include "files/joined.hpp"
 #include "files/read_finish.hpp"
+#include "files/write_finite.hpp"
 #include "gui/gui.hpp"
 #include "interp/commands.hpp"
 #include "interp/data_cmd.hpp"
@@ -508,6 +509,8 @@ int cmd_putc()
     // Only values of the current data set go to the file, never what lies
     // behind it or behind the work array.
     if (size_product(n[0], n[1], n[2]) > current_words()) return interp_fail("Size too big for operation");
+    // Nothing reaches the file when one value of the part is not finite.
+    if (!write_data_finite(area_of_dim(dim), size_product(n[0], n[1], n[2]))) return ST_ERROR;
     if (transfer(area_of_dim(dim), kind, p, CT_WRITE) != CS_OK) return interp_fail(fail);
     return ST_OK;
 }

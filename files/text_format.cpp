@@ -136,9 +136,3 @@ int text_read_line(std::FILE* fp, std::string& line, size_t keep, bool* cut)
     if (r.status != ST_OK) return r.eintr ? EINTR : 5;
     return 0;
 }
-
-std::FILE* text_create_new(const std::string& path)
-{
-    // "x": an existing file is never overwritten.
-    return std::fopen(path.c_str(), "wx");
-}

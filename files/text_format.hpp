@@ -64,10 +64,6 @@ int text_read_line(std::FILE* fp, std::string& line, size_t keep, bool* cut = nu
 // A blank-padded text of n columns (cut to n).
 std::string text_pad(std::string_view s, size_t n);
 
-// Opens a new file for writing; nullptr when it exists already or cannot
-// be created.
-std::FILE* text_create_new(const std::string& path);
-
 // Reads an S or T file: the key loop with its echoes, then the data part
 // into the area of the file's dimension, setting the parameters. Returns
 // 0 or a failure status (messages printed).

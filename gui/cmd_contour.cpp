@@ -8,6 +8,7 @@
 #include "data/units.hpp"
 #include "data/work_area.hpp"
 #include "files/joined.hpp"
+#include "files/new_file.hpp"
 #include "gui/contour.hpp"
 #include "gui/display_params.hpp"
 #include "gui/gui.hpp"
@@ -34,6 +35,7 @@ int cmd_fplot()
     if (dim == 3 && g_spec.absmax == 0.0f) contour_search_absmax_3d();
     const ZoomState& z = g_zoom;
     std::FILE* fp = channel(CH_FPLOT).fp;
+    const FileId id = file_id_of(fileno(fp));
     contour_write_segments(fp, g_spec.si1_2d, g_spec.si2_2d, area_2d(), g_spec.absmax, g_display.scale,
                            g_spec.itype_2d, g_display.level, g_display.sign, g_display.loga, z.zoom, z.zoom_2d[1],
                            z.zoom_2d[0], z.zoom_2d[3], z.zoom_2d[2]);
@@ -41,7 +43,10 @@ int cmd_fplot()
     ok = std::fclose(fp) == 0 && ok;
     channel(CH_FPLOT).fp = nullptr;
     channel_close(CH_FPLOT);
-    return ok ? ST_OK : interp_fail("error in writing");
+    if (ok) return ST_OK;
+    // A segment file cut short would read as a map with fewer lines.
+    file_remove_created(name, id);
+    return interp_fail("error in writing");
 }
 
 float ppm_2d(int index, int axis)

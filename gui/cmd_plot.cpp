@@ -244,6 +244,9 @@ int cmd_page()
 {
     std::string out;
     if (read_output(out) != ST_OK) return ST_ERROR;
+    // The page of a file that could not be written whole is never
+    // spooled; its slot is free for a new file.
+    if (plot_drop_incomplete(out)) return interp_fail(plot_incomplete_text(out));
     if (open_plot(out) != ST_OK) return ST_ERROR;
     return plot_page_spool(CH_PLOT);
 }

@@ -167,6 +167,11 @@ void plot_open_file(int unit, const std::string& name, int& status)
     for (int slot = 1; slot <= PLOT_FILE_MAX; ++slot) {
         if (g_plot.files[slot - 1] != file) continue;
         g_plot.cur_file = slot;
+        if (g_plot.incomplete[slot - 1]) {
+            msg_print(plot_incomplete_text(file));
+            status = ST_ERROR;
+            return;
+        }
         msg_print("appending to file " + g_plot.files[slot - 1]);
         // "r+" fails when the file has gone: it is never made anew here.
         bool ok = channel_open(unit, file, "r+") && std::fseek(channel(unit).fp, 0, SEEK_END) == 0;
@@ -184,6 +189,8 @@ void plot_open_file(int unit, const std::string& name, int& status)
         }
         g_plot.files[slot - 1] = file;
         g_plot.marks[slot - 1] = PlotMarks{};
+        g_plot.ids[slot - 1] = file_id_of(fileno(channel(unit).fp));
+        g_plot.incomplete[slot - 1] = false;
         status = ST_OK;
         plot_begin_file(unit);
         return;
@@ -200,7 +207,14 @@ int plot_close_unit(int unit)
     ok = std::fclose(fp) == 0 && ok;
     channel(unit).fp = nullptr;
     channel_close(unit);
-    return ok ? ST_OK : ST_ERROR;
+    if (ok) return ST_OK;
+    // A page cut short would print as if it were whole.
+    const int slot = g_plot.cur_file;
+    if (slot >= 1 && slot <= PLOT_FILE_MAX && !g_plot.files[slot - 1].empty()) {
+        file_remove_created(g_plot.files[slot - 1], g_plot.ids[slot - 1]);
+        g_plot.incomplete[slot - 1] = true;
+    }
+    return ST_ERROR;
 }
 
 int plot_page_spool(int unit)
@@ -210,7 +224,10 @@ int plot_page_spool(int unit)
     int written = plot_close_unit(unit);
     int slot = g_plot.cur_file;
     std::string file = slot >= 1 && slot <= PLOT_FILE_MAX ? g_plot.files[slot - 1] : std::string();
-    if (slot >= 1 && slot <= PLOT_FILE_MAX) g_plot.files[slot - 1].clear();
+    if (slot >= 1 && slot <= PLOT_FILE_MAX) {
+        g_plot.files[slot - 1].clear();
+        g_plot.incomplete[slot - 1] = false;
+    }
     g_plot.cur_file = 0;
     if (written != ST_OK) {
         msg_error("error in writing");
@@ -226,9 +243,31 @@ int plot_page_spool(int unit)
 void plot_forget_file(const std::string& name)
 {
     std::string file = table_name(name);
-    for (std::string& f : g_plot.files)
-        if (f == file) f.clear();
+    for (int slot = 0; slot < PLOT_FILE_MAX; ++slot)
+        if (g_plot.files[slot] == file) {
+            g_plot.files[slot].clear();
+            g_plot.incomplete[slot] = false;
+        }
     g_plot.cur_file = 0;
+}
+
+bool plot_drop_incomplete(const std::string& name)
+{
+    std::string file = table_name(name == "*PLOTTER" ? kScratchPlot : name);
+    for (int slot = 0; slot < PLOT_FILE_MAX; ++slot)
+        if (g_plot.incomplete[slot] && g_plot.files[slot] == file) {
+            g_plot.files[slot].clear();
+            g_plot.incomplete[slot] = false;
+            g_plot.cur_file = 0;
+            return true;
+        }
+    return false;
+}
+
+std::string plot_incomplete_text(const std::string& name)
+{
+    return "plot file " + table_name(name == "*PLOTTER" ? kScratchPlot : name) +
+           " is incomplete: a write to it failed";
 }
 
 Plot1dScale plot_1d_scale(float absmax, float scale, float cy, float vheight)

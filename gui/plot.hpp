@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/new_file.hpp"
 #include "gui/plot_driver.hpp"
 
 constexpr int PLOT_FILE_MAX = 10;
@@ -28,6 +29,8 @@ struct PlotState {
     int cur_file = 0;             // slot 1..10 of the file in use, 0 none
     std::string files[PLOT_FILE_MAX];        // names of the open plot files; empty = free
     PlotMarks marks[PLOT_FILE_MAX];          // each open file's own pen and path marks
+    FileId ids[PLOT_FILE_MAX];               // the file each slot created
+    bool incomplete[PLOT_FILE_MAX] = {};     // a write to it failed: it is gone, never spooled
     std::string plotaxis_unit = "HZ";        // unit of the axis marks ($PLOTAXIS[1])
 };
 extern PlotState g_plot;
@@ -54,15 +57,23 @@ void plot_text_reach(std::string_view text, int degrees, int axis_degrees, float
 
 // Opens name ("*PLOTTER" is Orvu_Temp.Plot) on unit: appends to a file of
 // the table, or creates a new one (never over an existing file) and
-// writes the prologue. status 0 or 1.
+// writes the prologue. status 0 or 1; 1 also for a file of the table that
+// is incomplete (said so).
 void plot_open_file(int unit, const std::string& name, int& status);
-// Closes the unit; 1 when what was written did not reach the file.
+// Closes the unit; 1 when what was written did not reach the file. Such a
+// file is removed and its slot marked incomplete: nothing more is added to
+// it, and its page is never handed to the spooler.
 int plot_close_unit(int unit);
 // Ends the page, closes the unit, frees the slot and starts the spooler.
 // 1 when the file could not be written or the spooler failed (reported).
 int plot_page_spool(int unit);
 // Frees every slot of exactly that name: its next plot starts a new file.
 void plot_forget_file(const std::string& name);
+// When name is a plot file of the table marked incomplete: frees its slot
+// and returns true.
+bool plot_drop_incomplete(const std::string& name);
+// The message for a plot file that could not be written whole.
+std::string plot_incomplete_text(const std::string& name);
 // The 1D curve: every point from x = 0 to cx, the zero line at vheight of
 // cy, absmax/scale at 0.95 of it. absmax 0 is computed and written back.
 void plot_1d(int unit, int n, const float* data, float& absmax, float scale, int itype, float cx,

@@ -132,7 +132,8 @@ int cmd_fprint()
         long end = std::ftell(fp);
         ok = end >= 0 && ftruncate(fileno(fp), end) == 0;
     }
-    if (!ok) return interp_fail("error in writing");
+    // What went of the record cannot be taken back: the file is cut.
+    if (!ok) return interp_fail("error in writing: the file " + channel(ch).name + " is incomplete");
     return ST_OK;
 }
 

@@ -11,6 +11,7 @@
 #include "data/vec.hpp"
 #include "data/work_area.hpp"
 #include "files/list_read.hpp"
+#include "files/new_file.hpp"
 #include "files/text_format.hpp"
 #include "gui/point_stack.hpp"
 #include "interp/commands.hpp"
@@ -405,8 +406,8 @@ int cmd_pkwrite()
 {
     std::string name;
     if (read_peak_file_name(name) != ST_OK) return ST_ERROR;
-    std::FILE* fp = text_create_new(name);
-    if (!fp) return fail(kNoOpen);
+    NewFile out;
+    if (!out.create(name)) return fail(kNoOpen);
     const int dim = g_spec.dim;
     const PeakColumns c = peak_columns(dim);
     const FileLayout lay = file_layout(dim);
@@ -428,9 +429,9 @@ int cmd_pkwrite()
         for (std::string& l : rec.file_lines()) lines.push_back(std::move(l));
     }
     bool ok = true;
-    for (const std::string& l : lines) ok = ok && std::fprintf(fp, "%s\n", l.c_str()) >= 0;
-    ok = std::fclose(fp) == 0 && ok;
-    if (!ok) return fail("error in writing");
+    for (const std::string& l : lines) ok = ok && std::fprintf(out.fp(), "%s\n", l.c_str()) >= 0;
+    // A peak file cut short would read back as a good one with fewer peaks.
+    if (!ok || !out.keep()) return fail("error in writing");
     return ST_OK;
 }
 

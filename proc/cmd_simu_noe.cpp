@@ -10,6 +10,7 @@
 
 #include "data/spectral.hpp"
 #include "data/work_area.hpp"
+#include "files/new_file.hpp"
 #include "files/replace_file.hpp"
 #include "files/text_format.hpp"
 #include "interp/commands.hpp"
@@ -178,18 +179,16 @@ int simu_noe_read_input(NoeInput& in, float& factor)
     if (read_shift_file(k.shift_file, w, in.atoms, records) != ST_OK) return ST_ERROR;
     FilePtr corma = open_file(k.corma_file, "r");
     if (!corma) return fail_open(k.corma_file);
-    std::FILE* save = text_create_new(k.save_file);
-    if (!save) return fail_open(k.save_file);
+    NewFile out;
+    if (!out.create(k.save_file)) return fail_open(k.save_file);
+    std::FILE* save = out.fp();
     int32_t mhz = 0;
     const std::string header = noe_save_header() + "\n";
     int st = std::fputs(header.c_str(), save) >= 0 ? read_corma_file(corma.get(), k.corma_file, save, k.save_file, factor, in, mhz)
                                                    : fail_print("error in writing " + k.save_file);
-    if (std::fclose(save) != 0 && st == ST_OK) st = fail_print("error in writing " + k.save_file);
     // A listing left half written would only stand in the way of the next run.
-    if (st != ST_OK) {
-        std::remove(k.save_file.c_str());
-        return st;
-    }
+    if (st == ST_OK && !out.keep()) st = fail_print("error in writing " + k.save_file);
+    if (st != ST_OK) return st;
     term_line(ListRecord().text("Number of atoms                    :").i(records).str());
     term_line(ListRecord().text("Number of atoms in spectral window :").i((long long)in.atoms.size()).str());
     term_line(ListRecord().text("Number of peaks in file            :").i((long long)in.peaks.size()).str());
