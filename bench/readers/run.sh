@@ -9,11 +9,13 @@
 # BUILD_DIR holds the orvu-16M to time (default build); READERS="READH
 # READV" times only those. COMMIT (default
 # 2c34d80) is built from this repository into $ORVU_BENCH_DIR/orvu-readers
-# (default /tmp) with the same build type. A command's time is the CPU time
-# (user + system) of a run that reads the file less that of a run that only
-# starts and ends, each the median of PAIRS runs (default 7), the two
-# executables in turns; the plain read is the CPU time of reading the file
-# into a fresh buffer (bench/readers/plain_read.c), median as well.
+# (default /tmp) with the same build type. Each figure is the CPU time
+# (user + system) of a whole run, the two executables in turns, PAIRS times
+# (default 7): the medians of each and the median of the ratios of the
+# pairs. A run reads the file once (the command as a user starts it), or
+# six times (the later reads land on a data set as large as the file, the
+# reader's dearest case). The plain read is the CPU time of reading the
+# file into a fresh buffer (bench/readers/plain_read.c), median as well.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
@@ -54,21 +56,28 @@ fi
 cd data
 
 # The commands; "y" answers the question about running on into the 3D
-# area (READH runs on without it).
-declare -A script=(
+# area (READH runs on without it, and a second read has no question).
+declare -A setup=([GETC]='JOIN big.c\n')
+declare -A first=(
     [READV]='READV big.fid\ny'
     [READH]='READH big.h'
     [READL]='READL big.l par.out\ny'
     [READC]='READC big.c\ny'
-    [GETC]='JOIN big.c\nGETC 1 1 2048 8192\ny'
+    [GETC]='GETC 1 1 2048 8192\ny'
 )
+declare -A again=(
+    [READV]='READV big.fid'
+    [READH]='READH big.h'
+    [READL]='READL big.l par.out'
+    [READC]='READC big.c'
+    [GETC]='GETC 1 1 2048 8192'
+)
+declare -A file=([READV]=big.fid [READH]=big.h [READL]=big.l [READC]=big.c [GETC]=big.c)
 order=${READERS:-READV READH READL READC GETC}
-printf 'DIM 2\nEXIT\nn\n' >start.in
 
 # CPU seconds (user + system) of a whole run of exe on an input.
 run_cpu() {
     local TIMEFORMAT='%3U %3S'
-    rm -f par.out
     { time "$1" <"$2" >run.out 2>&1; } 2>&1 | awk '{print $1 + $2}'
     if grep -q 'Error' run.out; then
         echo "a run failed: see $PWD/run.out" >&2
@@ -78,32 +87,34 @@ run_cpu() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# A command's time: the median of its runs less the median of the runs
-# that only start and end.
-: >s.old; : >s.new
-for _ in $(seq "$PAIRS"); do
-    run_cpu "$old" start.in >>s.old
-    run_cpu "$new" start.in >>s.new
-done
-so=$(median <s.old); sn=$(median <s.new)
-printf "start-up and exit: %s %.3f s, now %.3f s\n" "$commit" "$so" "$sn"
-
-printf "%-6s %9s %9s %9s %10s %10s\n" "" plain "$commit" now now/plain "now/$commit"
-for name in $order; do
-    printf "DIM 2\n${script[$name]}\nEXIT\nn\n" >cmd.in
-    file=$(printf "${script[$name]}" | grep -v '^y$' | tail -1 | awk '{print $2}')
-    [ "$name" = GETC ] && file=big.c
-    : >t.plain; : >t.old; : >t.new
+# Runs the two executables in turns on an input; prints the median of
+# each and the median of the ratios of the pairs.
+paired() {
+    : >p.old; : >p.new; : >p.ratio
     for _ in $(seq "$PAIRS"); do
-        "$work/plain_read" "$file" >>t.plain
-        run_cpu "$old" cmd.in >>t.old
-        run_cpu "$new" cmd.in >>t.new
+        local o n
+        o=$(run_cpu "$old" "$1"); n=$(run_cpu "$new" "$1")
+        echo "$o" >>p.old; echo "$n" >>p.new
+        awk "BEGIN{print $n / $o}" >>p.ratio
     done
-    p=$(median <t.plain)
-    o=$(awk "BEGIN{print $(median <t.old) - $so}")
-    n=$(awk "BEGIN{print $(median <t.new) - $sn}")
-    printf "%-6s %8.3fs %8.3fs %8.3fs %10.2f %10.2f\n" "$name" "$p" "$o" "$n" \
-        "$(awk "BEGIN{print $n / $p}")" "$(awk "BEGIN{print $n / $o}")"
+    echo "$(median <p.old) $(median <p.new) $(median <p.ratio)"
+}
+
+echo "CPU seconds of whole runs (start-up and EXIT included), medians of $PAIRS pairs;"
+echo "one read in a fresh run, and six reads in one run (the later ones over a data set"
+echo "as large as the file); plain: one read of the file into fresh memory"
+printf "%-6s %7s | %8s %8s %6s | %8s %8s %6s\n" "" plain "$commit" now ratio "$commit" now ratio
+for name in $order; do
+    printf "DIM 2\n${setup[$name]:-}${first[$name]}\nEXIT\nn\n" >one.in
+    printf "DIM 2\n${setup[$name]:-}${first[$name]}\n" >six.in
+    for _ in 1 2 3 4 5; do printf "${again[$name]}\n" >>six.in; done
+    printf "EXIT\nn\n" >>six.in
+    : >t.plain
+    for _ in $(seq "$PAIRS"); do "$work/plain_read" "${file[$name]}" >>t.plain; done
+    read -r o1 n1 r1 <<<"$(paired one.in)"
+    read -r o6 n6 r6 <<<"$(paired six.in)"
+    printf "%-6s %6.3fs | %7.3fs %7.3fs %6.2f | %7.3fs %7.3fs %6.2f\n" "$name" "$(median <t.plain)" \
+        "$o1" "$n1" "$r1" "$o6" "$n6" "$r6"
 done
 
 # Peak resident memory of a whole run that reads the V file.
