@@ -2,10 +2,11 @@
 // a temporary file; when every byte is written, the temporary is renamed
 // over the target, or its content is copied into the target itself.
 //
-// The rename gives the new file the old one's owner, group, permission
-// bits (never setuid, setgid or sticky) and access ACL as they are when it
-// is replaced, or no ACL where the old file has none, whatever its
-// directory's default ACL would give. A
+// The rename gives the new file the owner, group, permission bits (never
+// setuid, setgid or sticky) and access ACL of the file under the name when
+// it is replaced, or no ACL where that file has none, whatever its
+// directory's default ACL would give; until then the temporary grants no
+// one anything. A
 // file made new is created as any new file is (the umask, or the
 // directory's default ACL). When those cannot be carried over, or when the
 // old file has several names, or its directory cannot take the temporary,
