@@ -94,4 +94,51 @@ TEST(ReadFinish, ExtentReachingTheDataAreaMarksItLost)
     }
 }
 
+// The lead words of a read that may replace data to keep: the data set of
+// every dimension and the DATA area while it holds something, counted from
+// where the read stores.
+TEST(ReadFinish, KeptWordsAreThoseOfTheDataSets)
+{
+    area_init();
+    spec_set_defaults();
+    const int64_t mem_max = kBuildProfile.mem_max;
+    const int64_t pro_2d = kBuildProfile.mem_pro_2d();
+    struct Case {
+        const char* what;
+        int32_t si1_1d, si1_2d, si2_2d, si3_3d;   // 3D sets are 1 x 1 x si3_3d
+        int32_t data_size;
+        int lost;
+        float* dst;
+        int64_t n;
+        int64_t kept;
+    };
+    const Case cases[] = {
+        {"the 2D set alone", 4, 3, 5, 0, 0, 1, area_2d(), 100, 15},
+        {"a read shorter than the 2D set", 4, 3, 5, 0, 0, 1, area_2d(), 10, 10},
+        {"no set in reach", 4, 0, 0, 0, 0, 1, area_2d(), 100, 0},
+        {"the 1D set is before the 2D area", 40, 0, 0, 0, 0, 1, area_2d(), 100, 0},
+        {"a 1D read runs over the 2D set", 4, 2, 3, 0, 0, 1, area_1d(), kBuildProfile.mem_pro_1d + 10,
+         kBuildProfile.mem_pro_1d + 6},
+        {"a 2D read reaching the 3D set", 4, 2, 2, 7, 0, 1, area_2d(), pro_2d + 100, pro_2d + 7},
+        {"a 2D read stopping before the 3D area", 4, 2, 2, 7, 0, 1, area_2d(), pro_2d, 4},
+        {"the DATA area holding something", 4, 2, 2, 7, 64, 0, area_3d(), mem_max, mem_max / 2 + 64},
+        {"the DATA area lost", 4, 2, 2, 7, 64, 1, area_3d(), mem_max, 7},
+        {"a read behind the 2D set (CONCAT)", 4, 2, 5, 0, 0, 1, area_2d() + 10, 100, 0},
+        {"a read starting inside the 2D set", 4, 2, 5, 0, 0, 1, area_2d() + 4, 100, 6},
+    };
+    for (const Case& c : cases) {
+        g_spec.si1_1d = c.si1_1d;
+        g_spec.si1_2d = c.si1_2d;
+        g_spec.si2_2d = c.si2_2d;
+        g_spec.si1_3d = g_spec.si2_3d = 1;
+        g_spec.si3_3d = c.si3_3d;
+        g_data_area.size = c.data_size;
+        g_data_area.lost = c.lost;
+        EXPECT_EQ(read_kept_words(c.dst, c.n), c.kept) << c.what;
+    }
+    // Outside the work array every word counts as kept.
+    float own[8];
+    EXPECT_EQ(read_kept_words(own, 8), 8);
+}
+
 } // namespace
