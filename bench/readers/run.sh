@@ -65,13 +65,6 @@ declare -A first=(
     [READC]='READC big.c\ny'
     [GETC]='GETC 1 1 2048 8192\ny'
 )
-declare -A again=(
-    [READV]='READV big.fid'
-    [READH]='READH big.h'
-    [READL]='READL big.l par.out'
-    [READC]='READC big.c'
-    [GETC]='GETC 1 1 2048 8192'
-)
 declare -A file=([READV]=big.fid [READH]=big.h [READL]=big.l [READC]=big.c [GETC]=big.c)
 order=${READERS:-READV READH READL READC GETC}
 
@@ -107,7 +100,8 @@ printf "%-6s %7s | %8s %8s %6s | %8s %8s %6s\n" "" plain "$commit" now ratio "$c
 for name in $order; do
     printf "DIM 2\n${setup[$name]:-}${first[$name]}\nEXIT\nn\n" >one.in
     printf "DIM 2\n${setup[$name]:-}${first[$name]}\n" >six.in
-    for _ in 1 2 3 4 5; do printf "${again[$name]}\n" >>six.in; done
+    # A later read asks no question.
+    for _ in 1 2 3 4 5; do printf "${first[$name]%\\ny}\n" >>six.in; done
     printf "EXIT\nn\n" >>six.in
     : >t.plain
     for _ in $(seq "$PAIRS"); do "$work/plain_read" "${file[$name]}" >>t.plain; done
