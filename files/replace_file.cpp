@@ -349,15 +349,16 @@ bool ReplaceFile::carry_over(bool grant)
     return ::fchmod(fd_, old_.st_mode & 0777) == 0;
 }
 
-// The access ACL of the file under the target's name, empty for none.
+// The access ACL of the file under the target's name, empty for none (a
+// link put there meanwhile has none: its file's is not taken).
 bool ReplaceFile::read_old_acl()
 {
     old_acl_.clear();
     for (;;) {
-        ssize_t n = ::getxattr(target_.c_str(), kAclKey, nullptr, 0);
+        ssize_t n = ::lgetxattr(target_.c_str(), kAclKey, nullptr, 0);
         if (n < 0) return errno == ENODATA || errno == ENOTSUP;
         old_acl_.resize((size_t)n + 1);
-        n = ::getxattr(target_.c_str(), kAclKey, old_acl_.data(), old_acl_.size());
+        n = ::lgetxattr(target_.c_str(), kAclKey, old_acl_.data(), old_acl_.size());
         // One that grew meanwhile is read again.
         if (n < 0 && errno == ERANGE) continue;
         if (n <= 0) return false;

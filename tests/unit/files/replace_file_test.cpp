@@ -110,6 +110,12 @@ protected:
         ReplaceFile out;
         return out.open(p) && out.write(text.data(), text.size()) && out.commit();
     }
+    // Makes this process the user given, in the groups given; whether it could.
+    static bool become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
+    {
+        return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+               ::setresuid(uid, uid, uid) == 0;
+    }
     // Runs body in a child that is nobody (with the extra groups given);
     // its exit status, or kCannotDrop when the child cannot become nobody.
     static int as_nobody(const std::function<int()>& body, std::vector<gid_t> groups = {})
@@ -121,10 +127,7 @@ protected:
     {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            if (nobody && ::geteuid() == 0 &&
-                (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
-                 ::setresuid(kNobody, kNobody, kNobody) != 0))
-                ::_exit(kCannotDrop);
+            if (nobody && ::geteuid() == 0 && !become(kNobody, kNogroup, groups)) ::_exit(kCannotDrop);
             if (nobody && ::geteuid() != kNobody) ::_exit(kCannotDrop);
             ::_exit(body());
         }
@@ -666,9 +669,7 @@ TEST_F(Replacing, TemporaryNeverLetsInWhomTheFileShutsOut)
         const pid_t watcher = ::fork();
         ASSERT_GE(watcher, 0);
         if (watcher == 0) {
-            if (::setgroups(1, &kWatcherGroup) != 0 || ::setresgid(kWatcherGroup, kWatcherGroup, kWatcherGroup) != 0 ||
-                ::setresuid(kWatcher, kWatcher, kWatcher) != 0)
-                ::_exit(kCannotDrop);
+            if (!become(kWatcher, kWatcherGroup, {kWatcherGroup})) ::_exit(kCannotDrop);
             const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             if (in < 0 || ::inotify_add_watch(in, d.c_str(), IN_CREATE) < 0) ::_exit(1);
             w->ready = 1;
@@ -702,12 +703,7 @@ TEST_F(Replacing, TemporaryNeverLetsInWhomTheFileShutsOut)
         ASSERT_TRUE(within(10, [&] { return w->ready.load() != 0; }));
         const int st = in_child(
             [&] {
-                if (c.unprivileged) {
-                    const gid_t g = kWriterGroup;
-                    if (::setgroups(1, &g) != 0 || ::setresgid(g, g, g) != 0 ||
-                        ::setresuid(kWriter, kWriter, kWriter) != 0)
-                        return (int)kCannotDrop;
-                }
+                if (c.unprivileged && !become(kWriter, kWriterGroup, {kWriterGroup})) return (int)kCannotDrop;
                 for (int i = 0; i < c.rounds; ++i)
                     if (!replace(p, "new " + std::to_string(i))) return 1;
                 return 0;
