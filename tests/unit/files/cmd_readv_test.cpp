@@ -4,6 +4,7 @@
 // file ends inside a block.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -70,6 +71,41 @@ TEST(ReadVCommand, BlocksReachingTheDataAreaMarkItLost)
         EXPECT_EQ(g_data_area.lost, c.lost) << c.what;
         std::remove(file.c_str());
     }
+}
+
+// A file of 32-bit integer points that ends inside a block: the points of
+// that block that came are stored converted, like the others, never as the
+// bits they were (a pattern that is a NaN as a float).
+TEST(ReadVCommand, IntegerPointsOfABlockCutShortAreConverted)
+{
+    area_init();
+    spec_set_defaults();
+    std::string path = std::string("/tmp/orvu-readv-") + std::to_string(getpid()) + "-int.fid";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const int32_t head[6] = {2, 1, 4, 4, 16, 16 + 28};
+    const int16_t version_status[2] = {0, 0};   // int32 points
+    const int32_t nbheaders = 1;
+    std::fwrite(head, 4, 6, f);
+    std::fwrite(version_status, 2, 2, f);
+    std::fwrite(&nbheaders, 4, 1, f);
+    const char block_head[28] = {};
+    const int32_t whole[4] = {1, 2, 3, 4};
+    const int32_t nan_bits = 0x7fc00000;
+    const int32_t cut[2] = {nan_bits, nan_bits};
+    std::fwrite(block_head, 1, 28, f);
+    std::fwrite(whole, 4, 4, f);
+    std::fwrite(block_head, 1, 28, f);
+    std::fwrite(cut, 4, 2, f);
+    std::fclose(f);
+    g_spec.dim = 2;
+    float* data = area_2d();
+    for (int i = 0; i < 8; ++i) data[i] = -1.0f;
+    testing::internal::CaptureStdout();
+    EXPECT_NE(execute_command("READV " + path), 0);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(std::isfinite(data[i])) << "word " << i;
+    EXPECT_EQ(data[4], (float)nan_bits);
+    std::remove(path.c_str());
 }
 
 } // namespace
