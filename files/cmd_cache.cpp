@@ -1,6 +1,7 @@
 // The commands of the block cache and the joined file: JOIN, DISJOIN,
 // NEWFILEC, READC, WRITEC, ADDC, GETHEADER, PUTHEADER, FLUSH, FLUSHCACHE,
 // LISTFILEC and CHDUMP.
+#include <algorithm>
 #include <climits>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include "files/block_cache.hpp"
 #include "files/joined.hpp"
 #include "files/read_finish.hpp"
+#include "files/word_check.hpp"
 #include "files/write_finite.hpp"
 #include "gui/gui.hpp"
 #include "interp/commands.hpp"
@@ -60,12 +62,32 @@ int64_t data_size(int dim, int axis)
     return axis == 1 ? s.si1_3d : axis == 2 ? s.si2_3d : s.si3_3d;
 }
 
-// A whole transfer between the area start and a file of dimension dim.
-int access_whole(float* data, int32_t h, int dim, int32_t s1, int32_t s2, int32_t s3, int mode)
+// The current data into a new file of dimension dim, a slab of whole
+// blocks along F1 at a time, each slab checked just before it is copied,
+// while it is in the processor's cache anyway. A slab with a value that
+// is not finite stops the writing with refused set.
+int write_whole_checked(float* data, int32_t h, int dim, int64_t s1, int64_t s2, int64_t s3, bool& refused)
 {
-    if (dim == 1) return cache_access_1d(data, h, 1, s1, mode);
-    if (dim == 2) return cache_access_2d(data, h, 1, 1, s1, s2, mode);
-    return cache_access_3d(data, h, 1, 1, 1, s1, s2, s3, mode);
+    refused = false;
+    const int64_t inner = s2 * s3;   // words per index along F1
+    const CacheFile* f = cache_file_record(h);
+    const int64_t block = f && f->szblk1 > 0 ? f->szblk1 : s1;
+    // At least 64K words a slab: few calls, and still in the cache.
+    const int64_t step = block * std::max<int64_t>(1, 65536 / std::max<int64_t>(1, block * inner));
+    for (int64_t lo = 1; lo <= s1; lo += step) {
+        const int64_t hi = std::min(s1, lo + step - 1);
+        float* p = data + (lo - 1) * inner;
+        if (read_first_not_finite(p, (hi - lo + 1) * inner) >= 0) {
+            refused = true;
+            return CS_OK;
+        }
+        const int st = dim == 1   ? cache_access_1d(p, h, (int32_t)lo, (int32_t)hi, CT_WRITE)
+                       : dim == 2 ? cache_access_2d(p, h, (int32_t)lo, 1, (int32_t)hi, (int32_t)s2, CT_WRITE)
+                                  : cache_access_3d(p, h, (int32_t)lo, 1, 1, (int32_t)hi, (int32_t)s2,
+                                                    (int32_t)s3, CT_WRITE);
+        if (st != CS_OK) return st;
+    }
+    return CS_OK;
 }
 
 // "enter file-name" with $NAME as the default; $NAME keeps the answer.
@@ -381,8 +403,8 @@ int cmd_writec()
     if (read_data_file_name(name) != ST_OK) return interp_fail(kReadError);
     const int dim = g_spec.dim;
     const int64_t s1 = data_size(dim, 1), s2 = data_size(dim, 2), s3 = data_size(dim, 3);
-    // Checked before the file is opened: it may be a pipe, written at once.
-    if (!write_data_finite(area_of_dim(dim), s1 * s2 * s3)) return ST_ERROR;
+    // A device takes the bytes at once: its data are checked whole first.
+    if (write_goes_direct(name) && !write_data_finite(area_of_dim(dim), s1 * s2 * s3)) return ST_ERROR;
     int32_t h = 0;
     if (cache_create_file(h, name, CM_WRITE, NewFileUse::written_whole) != CS_OK) return interp_fail(kCannotOpen);
     int st = cache_set_geometry(h, dim, (int32_t)s1, (int32_t)s2, (int32_t)s3);
@@ -396,7 +418,13 @@ int cmd_writec()
         if (st == CS_OK) st = cache_put_value(h, ax.offset, "Offset" + n, HT_FLOAT);
         if (st == CS_OK) st = cache_put_value(h, ax.freq, "Freq" + n, HT_FLOAT);
     }
-    if (st == CS_OK) st = access_whole(area_of_dim(dim), h, dim, (int32_t)s1, (int32_t)s2, (int32_t)s3, CT_WRITE);
+    bool refused = false;
+    if (st == CS_OK) st = write_whole_checked(area_of_dim(dim), h, dim, s1, s2, s3, refused);
+    if (refused) {
+        cache_discard_file(h);
+        write_refuse_not_finite();
+        return ST_ERROR;
+    }
     // The file takes its name only once all of it is written; on any
     // failure the new file goes and an old one of that name is kept.
     if (st == CS_OK) st = cache_close_file(h);

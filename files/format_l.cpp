@@ -11,6 +11,7 @@
 #include "files/read_finish.hpp"
 #include "files/replace_file.hpp"
 #include "files/word_check.hpp"
+#include "files/write_finite.hpp"
 #include "lang/format.hpp"
 
 namespace {
@@ -141,12 +142,9 @@ int file_write_l(const std::string& name, const std::string& template_name, cons
     }
     file_l_stamp(header, rows, len, specw1, specw2);
     const int64_t n = rows > 0 && len > 0 ? (int64_t)rows * len : 0;
-    // A pipe or a device takes the bytes at once, so its data are checked
-    // whole first. A file gets them piece by piece, each checked just
-    // before it is written; a refused file is never committed.
-    struct stat sb;
-    if (::stat(trim_right(name).c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && read_first_not_finite(data, n) >= 0)
-        return L_NOT_FINITE;
+    // Checked piece by piece as the pieces are written (a pipe or a
+    // device whole first); a refused file is never committed.
+    if (write_goes_direct(trim_right(name)) && read_first_not_finite(data, n) >= 0) return L_NOT_FINITE;
     // An existing L file is replaced only by a complete new one.
     ReplaceFile out;
     if (!out.open(trim_right(name))) return L_NO_FILE;
