@@ -315,10 +315,23 @@ bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in
         return false;
     }
     if (!had_old_) {
+        // A file made new gets the rights any new file gets (the umask or
+        // the directory's default ACL): they are noted and given back at
+        // the commit, and until then it is shut too, so that a file put
+        // under the name meanwhile can give its own without anyone having
+        // held the temporary open.
+        struct stat made;
+        if (::fstat(fd_, &made) != 0 || !read_acl(fd_) || ::fchmod(fd_, 0) != 0) {
+            const int err = errno;
+            discard();
+            errno = err;
+            return false;
+        }
+        old_ = made;
         ok_ = true;
         return true;
     }
-    if (!read_old_acl() || !carry_over(false)) {
+    if (!read_acl(-1) || !carry_over(false)) {
         discard();
         return open_in_place(in_place_flags, target);
     }
@@ -349,16 +362,20 @@ bool ReplaceFile::carry_over(bool grant)
     return ::fchmod(fd_, old_.st_mode & 0777) == 0;
 }
 
-// The access ACL of the file under the target's name, empty for none (a
-// link put there meanwhile has none: its file's is not taken).
-bool ReplaceFile::read_old_acl()
+// The access ACL of fd, or with -1 of the file under the target's name,
+// empty for none (a link put there meanwhile has none: its file's is not
+// taken).
+bool ReplaceFile::read_acl(int fd)
 {
+    auto get = [&](char* to, size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, kAclKey, to, size) : ::lgetxattr(target_.c_str(), kAclKey, to, size);
+    };
     old_acl_.clear();
     for (;;) {
-        ssize_t n = ::lgetxattr(target_.c_str(), kAclKey, nullptr, 0);
+        ssize_t n = get(nullptr, 0);
         if (n < 0) return errno == ENODATA || errno == ENOTSUP;
         old_acl_.resize((size_t)n + 1);
-        n = ::lgetxattr(target_.c_str(), kAclKey, old_acl_.data(), old_acl_.size());
+        n = get(old_acl_.data(), old_acl_.size());
         // One that grew meanwhile is read again.
         if (n < 0 && errno == ERANGE) continue;
         if (n <= 0) return false;
@@ -371,8 +388,8 @@ bool ReplaceFile::read_old_acl()
 // it is to be written in place. A file that another writer has put under
 // the name meanwhile is renamed over as it is, with its own rights, so
 // nothing put there after the old file was opened is ever written into.
-// Where no regular file is under the name any more, the rights last taken
-// stay.
+// Where no regular file is under the name, the rights last taken are
+// given (a file made new: those it was created with).
 bool ReplaceFile::carry_over_again()
 {
     struct stat now;
@@ -380,11 +397,7 @@ bool ReplaceFile::carry_over_again()
         if (had_old_ && same_file(now, old_) && now.st_nlink != 1) return false;
         old_ = now;
         had_old_ = true;
-        if (!read_old_acl()) return false;
-    } else if (!had_old_) {
-        // Nothing was there and nothing is: a file made new keeps the
-        // rights it was created with.
-        return true;
+        if (!read_acl(-1)) return false;
     }
     return carry_over(true);
 }

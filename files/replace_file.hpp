@@ -5,10 +5,10 @@
 // The rename gives the new file the owner, group, permission bits (never
 // setuid, setgid or sticky) and access ACL of the file under the name when
 // it is replaced, or no ACL where that file has none, whatever its
-// directory's default ACL would give; until then the temporary grants no
-// one anything. A
-// file made new is created as any new file is (the umask, or the
-// directory's default ACL). When those cannot be carried over, or when the
+// directory's default ACL would give. A file made new gets the rights any
+// new file gets (the umask, or the directory's default ACL). Either way
+// the temporary grants no one anything until the commit. When those
+// cannot be carried over, or when the
 // old file has several names, or its directory cannot take the temporary,
 // the old file is written in place instead, so that it keeps its inode,
 // links, owner and ACL: the new content is first complete in an unnamed
@@ -72,7 +72,7 @@ private:
     bool start_again();
     bool open_in_place(int flags, const std::string& given);
     bool carry_over(bool grant);
-    bool read_old_acl();
+    bool read_acl(int fd);
     bool carry_over_again();
     void name_temporary(const std::string& temp);
     std::string given_, target_, temp_;
@@ -84,7 +84,7 @@ private:
     bool direct_ = false;  // a device or a pipe: fd_ is the node
     bool ok_ = false;
     int slot_ = -1;        // the temporary's place among those a signal removes
-    struct stat old_ {};   // the old file, when there is one
+    struct stat old_ {};   // the old file, or a new one's rights as made
     std::string old_acl_;  // its access ACL, empty for none
     bool had_old_ = false;
 };

@@ -548,6 +548,68 @@ TEST_F(Replacing, RightsAreThoseOfTheFileUnderTheNameAtTheCommit)
     }
 }
 
+// A file made new is shut too while its content is written, though it
+// gets the directory's default ACL in the end: a file put under the name
+// meanwhile gives its own rights, and no one the default ACL names may
+// have opened the temporary before.
+TEST_F(Replacing, FileMadeNewIsShutUntilTheCommit)
+{
+    NEED_ROOT();
+    constexpr uid_t kNamed = 2002;
+    const std::string d = path("d"), p = d + "/f", theirs = d + "/theirs";
+    ASSERT_EQ(::mkdir(d.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+    // default: user::rwx, user:2002:rwx, group::r-x, mask::rwx, other::r-x
+    const std::string dflt = acl_blob({{0x01, 7, ~0u}, {0x02, 7, kNamed}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+    if (::setxattr(d.c_str(), "system.posix_acl_default", dflt.data(), dflt.size(), 0) != 0)
+        GTEST_SKIP() << "no ACL on this file system";
+    for (bool put_one : {false, true}) {
+        SCOPED_TRACE(put_one ? "a 0600 file put under the name" : "nothing put there");
+        ::unlink(p.c_str());
+        int opened = -1;
+        const int st = commit_after(p, false, [&] {
+            // User 2002 tries every name but the target's.
+            opened = in_child(
+                [&] {
+                    if (!become(kNamed, kNamed, {})) return (int)kCannotDrop;
+                    int n = 0;
+                    for (const std::string& name : names(d)) {
+                        const int fd = ::open((d + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW);
+                        if (fd >= 0) ++n;
+                        if (fd >= 0) ::close(fd);
+                    }
+                    return n;
+                },
+                false);
+            if (put_one) {
+                put(theirs, "theirs", 0600);
+                ASSERT_EQ(::removexattr(theirs.c_str(), "system.posix_acl_access"), 0);
+                ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+                ASSERT_EQ(::rename(theirs.c_str(), p.c_str()), 0);
+            }
+        });
+        if (opened == kCannotDrop) GTEST_SKIP() << "cannot become another user";
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(get(p), "mine");
+        if (put_one) {
+            EXPECT_EQ(info(p).st_mode & 07777, 0600u);
+            EXPECT_EQ(access_acl(p), "");
+        } else {
+            // As any new file: the default ACL, its mask from the mode.
+            const std::string made = d + "/made";
+            const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            EXPECT_EQ(info(p).st_mode & 07777, info(made).st_mode & 07777);
+            EXPECT_EQ(access_acl(p), access_acl(made));
+            EXPECT_NE(access_acl(p), "");
+            ::unlink(made.c_str());
+        }
+        EXPECT_EQ(names(d), std::vector<std::string>{"f"});
+    }
+}
+
 // A directory's default ACL never reaches a file that replaces one with no
 // ACL: the new file has none, and the old mode alone decides, so a user
 // named in the default ACL gets no right the old file did not give. Root
