@@ -321,12 +321,13 @@ bool ReplaceFile::open_once(const std::string& target, mode_t fresh_mode, int in
         // under the name meanwhile can give its own without anyone having
         // held the temporary open.
         struct stat made;
-        if (::fstat(fd_, &made) != 0 || !read_acl(fd_) || ::fchmod(fd_, 0) != 0) {
+        if (::fstat(fd_, &made) != 0 || !read_acl(fd_)) {
             const int err = errno;
             discard();
             errno = err;
             return false;
         }
+        shut();
         old_ = made;
         ok_ = true;
         return true;
@@ -350,7 +351,7 @@ bool ReplaceFile::carry_over(bool grant)
 {
     struct stat mine;
     if (::fstat(fd_, &mine) != 0) return false;
-    if (grant && (mine.st_mode & 07777) != 0 && ::fchmod(fd_, 0) != 0) return false;
+    if (grant && (mine.st_mode & 07777) != 0) shut();
     if ((mine.st_uid != old_.st_uid || mine.st_gid != old_.st_gid) && ::fchown(fd_, old_.st_uid, old_.st_gid) != 0)
         return false;
     if (!grant) return true;
@@ -360,6 +361,14 @@ bool ReplaceFile::carry_over(bool grant)
     // decides, as it did for the old file.
     if (::fremovexattr(fd_, kAclKey) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
     return ::fchmod(fd_, old_.st_mode & 0777) == 0;
+}
+
+// The temporary grants no one anything. A file system that keeps no
+// such rights (FAT) refuses the change: there is nothing to shut.
+void ReplaceFile::shut()
+{
+    while (::fchmod(fd_, 0) != 0 && errno == EINTR) {
+    }
 }
 
 // The access ACL of fd, or with -1 of the file under the target's name,

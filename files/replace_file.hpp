@@ -73,6 +73,7 @@ private:
     bool open_in_place(int flags, const std::string& given);
     bool carry_over(bool grant);
     bool read_acl(int fd);
+    void shut();
     bool carry_over_again();
     void name_temporary(const std::string& temp);
     std::string given_, target_, temp_;

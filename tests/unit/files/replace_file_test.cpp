@@ -47,6 +47,19 @@ extern "C" int fstatfs(int fd, struct statfs* fs) noexcept
     return r;
 }
 
+// Set, fchmod behaves as on FAT mounted with umask 022, where every file
+// has the rights 0644: any other mode is refused.
+static std::atomic<bool> g_rights_fixed{false};
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (g_rights_fixed.load() && (mode & 07777) != 0644) {
+        errno = EPERM;
+        return -1;
+    }
+    return (int)::syscall(SYS_fchmod, fd, mode);
+}
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -608,6 +621,25 @@ TEST_F(Replacing, FileMadeNewIsShutUntilTheCommit)
         }
         EXPECT_EQ(names(d), std::vector<std::string>{"f"});
     }
+}
+
+// A file system that keeps no rights to change (FAT refuses a chmod to
+// any other than its one mode) still takes a replaced file and a new one:
+// there is nothing to shut there.
+TEST_F(Replacing, FileSystemsWithFixedRightsStillWork)
+{
+    const std::string p = path("f"), made = path("made");
+    put(p, "old", 0644);
+    g_rights_fixed = true;
+    const bool replaced = replace(p, "new");
+    const bool created = replace(made, "made");
+    g_rights_fixed = false;
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(get(p), "new");
+    EXPECT_EQ(get(made), "made");
+    EXPECT_EQ(info(p).st_mode & 07777, 0644u);
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"f", "made"}));
 }
 
 // A directory's default ACL never reaches a file that replaces one with no
