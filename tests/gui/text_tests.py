@@ -40,7 +40,12 @@ def run_line(s, n, line):
     """Runs one line of the text; it must end (its mark follows it: it
     asked for nothing more) without an error."""
     s.send(line)
+    # What the line prints counts from where it was sent: a fast line may
+    # print before its mark is sent, which would otherwise move the mark
+    # past its output.
+    start = s.mark
     s.send("PRINT '@@ line %d done'" % n)
+    s.mark = start
     s.wait_output(" @@ line %d done\n" % n, timeout=SLOW)
     said = s.since_mark()
     check("***" not in said, "line %d (%s) failed:\n%s" % (n, line, said))
