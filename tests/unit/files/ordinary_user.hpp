@@ -6,6 +6,14 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+// Makes this process the user given, in the groups given; whether it could.
+inline bool become_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {})
+{
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+           ::setresuid(uid, uid, uid) == 0;
+}
 
 // The child's exit status when it could not become an ordinary user.
 constexpr int kNoOrdinaryUser = 100;
@@ -18,9 +26,7 @@ inline int run_as_ordinary_user(const std::function<int()>& body)
     if (pid < 0) return -1;
     if (pid == 0) {
         const uid_t nobody = 65534;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                                 ::setresuid(nobody, nobody, nobody) != 0))
-            ::_exit(kNoOrdinaryUser);
+        if (::geteuid() == 0 && !become_user(nobody, nobody)) ::_exit(kNoOrdinaryUser);
         ::_exit(body());
     }
     int status = 0;

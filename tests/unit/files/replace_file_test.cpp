@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "files/replace_file.hpp"
+#include "ordinary_user.hpp"
 #include "lang/interrupt.hpp"
 
 // The block size the writer is told, where a test sets one: a network file
@@ -123,12 +124,6 @@ protected:
         ReplaceFile out;
         return out.open(p) && out.write(text.data(), text.size()) && out.commit();
     }
-    // Makes this process the user given, in the groups given; whether it could.
-    static bool become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
-    {
-        return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
-               ::setresuid(uid, uid, uid) == 0;
-    }
     // Runs body in a child that is nobody (with the extra groups given);
     // its exit status, or kCannotDrop when the child cannot become nobody.
     static int as_nobody(const std::function<int()>& body, std::vector<gid_t> groups = {})
@@ -140,7 +135,7 @@ protected:
     {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            if (nobody && ::geteuid() == 0 && !become(kNobody, kNogroup, groups)) ::_exit(kCannotDrop);
+            if (nobody && ::geteuid() == 0 && !become_user(kNobody, kNogroup, groups)) ::_exit(kCannotDrop);
             if (nobody && ::geteuid() != kNobody) ::_exit(kCannotDrop);
             ::_exit(body());
         }
@@ -584,7 +579,7 @@ TEST_F(Replacing, FileMadeNewIsShutUntilTheCommit)
             // User 2002 tries every name but the target's.
             opened = in_child(
                 [&] {
-                    if (!become(kNamed, kNamed, {})) return (int)kCannotDrop;
+                    if (!become_user(kNamed, kNamed, {})) return (int)kCannotDrop;
                     int n = 0;
                     for (const std::string& name : names(d)) {
                         const int fd = ::open((d + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW);
@@ -763,7 +758,7 @@ TEST_F(Replacing, TemporaryNeverLetsInWhomTheFileShutsOut)
         const pid_t watcher = ::fork();
         ASSERT_GE(watcher, 0);
         if (watcher == 0) {
-            if (!become(kWatcher, kWatcherGroup, {kWatcherGroup})) ::_exit(kCannotDrop);
+            if (!become_user(kWatcher, kWatcherGroup, {kWatcherGroup})) ::_exit(kCannotDrop);
             const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             if (in < 0 || ::inotify_add_watch(in, d.c_str(), IN_CREATE) < 0) ::_exit(1);
             w->ready = 1;
@@ -797,7 +792,7 @@ TEST_F(Replacing, TemporaryNeverLetsInWhomTheFileShutsOut)
         ASSERT_TRUE(within(10, [&] { return w->ready.load() != 0; }));
         const int st = in_child(
             [&] {
-                if (c.unprivileged && !become(kWriter, kWriterGroup, {kWriterGroup})) return (int)kCannotDrop;
+                if (c.unprivileged && !become_user(kWriter, kWriterGroup, {kWriterGroup})) return (int)kCannotDrop;
                 for (int i = 0; i < c.rounds; ++i)
                     if (!replace(p, "new " + std::to_string(i))) return 1;
                 return 0;
