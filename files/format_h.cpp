@@ -46,21 +46,15 @@ bool put_word(std::FILE* f, int32_t w)
     return std::fwrite(&w, sizeof w, 1, f) == 1;
 }
 
-enum class Put { ok, failed, not_finite };
-
 // One record of n values: the length, the count, the values, the length.
-// Each piece of the values is checked just before it is written, while it
-// is in the cache anyway.
 Put put_record(std::FILE* f, const float* v, int64_t n)
 {
-    constexpr int64_t kPiece = 16384;
     int32_t length = (int32_t)(4 + 4 * n);
     if (!put_word(f, length) || !put_word(f, (int32_t)(n / 2))) return Put::failed;
-    for (int64_t i = 0; i < n; i += kPiece) {
-        const size_t m = (size_t)std::min(kPiece, n - i);
-        if (read_first_not_finite(v + i, (int64_t)m) >= 0) return Put::not_finite;
-        if (std::fwrite(v + i, sizeof(float), m, f) != m) return Put::failed;
-    }
+    const Put put = write_checked_pieces(v, n, [f](const float* w, int64_t m) {
+        return std::fwrite(w, sizeof(float), (size_t)m, f) == (size_t)m;
+    });
+    if (put != Put::ok) return put;
     return put_word(f, length) ? Put::ok : Put::failed;
 }
 

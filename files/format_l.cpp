@@ -1,6 +1,5 @@
 #include "files/format_l.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,12 +148,10 @@ int file_write_l(const std::string& name, const std::string& template_name, cons
     ReplaceFile out;
     if (!out.open(trim_right(name))) return L_NO_FILE;
     if (!out.write(header, sizeof header)) return L_WRITE_ERROR;
-    constexpr int64_t kPiece = 16384;
-    for (int64_t i = 0; i < n; i += kPiece) {
-        const int64_t m = std::min(kPiece, n - i);
-        if (read_first_not_finite(data + i, m) >= 0) return L_NOT_FINITE;
-        if (!out.write(data + i, (size_t)m * sizeof(float))) return L_WRITE_ERROR;
-    }
+    const Put put = write_checked_pieces(
+        data, n, [&out](const float* w, int64_t m) { return out.write(w, (size_t)m * sizeof(float)); });
+    if (put == Put::not_finite) return L_NOT_FINITE;
+    if (put == Put::failed) return L_WRITE_ERROR;
     if (!out.commit()) return L_WRITE_ERROR;
     return L_OK;
 }
