@@ -62,6 +62,15 @@ int64_t data_size(int dim, int axis)
     return axis == 1 ? s.si1_3d : axis == 2 ? s.si2_3d : s.si3_3d;
 }
 
+// Indices a..b along F1 of a file of dimension dim, whole along the other
+// axes (s2, s3), between data and the file.
+int access_f1_range(float* data, int32_t h, int dim, int64_t a, int64_t b, int64_t s2, int64_t s3, int mode)
+{
+    if (dim == 1) return cache_access_1d(data, h, (int32_t)a, (int32_t)b, mode);
+    if (dim == 2) return cache_access_2d(data, h, (int32_t)a, 1, (int32_t)b, (int32_t)s2, mode);
+    return cache_access_3d(data, h, (int32_t)a, 1, 1, (int32_t)b, (int32_t)s2, (int32_t)s3, mode);
+}
+
 // The current data into a new file of dimension dim, a slab of whole
 // blocks along F1 at a time, each slab checked just before it is copied,
 // while it is in the processor's cache anyway. A slab with a value that
@@ -81,10 +90,7 @@ int write_whole_checked(float* data, int32_t h, int dim, int64_t s1, int64_t s2,
             refused = true;
             return CS_OK;
         }
-        const int st = dim == 1   ? cache_access_1d(p, h, (int32_t)lo, (int32_t)hi, CT_WRITE)
-                       : dim == 2 ? cache_access_2d(p, h, (int32_t)lo, 1, (int32_t)hi, (int32_t)s2, CT_WRITE)
-                                  : cache_access_3d(p, h, (int32_t)lo, 1, 1, (int32_t)hi, (int32_t)s2,
-                                                    (int32_t)s3, CT_WRITE);
+        const int st = access_f1_range(p, h, dim, lo, hi, s2, s3, CT_WRITE);
         if (st != CS_OK) return st;
     }
     return CS_OK;
@@ -353,11 +359,7 @@ int cmd_readc()
     const int64_t stride = dim == 1 ? 1 : dim == 2 ? j.c_sizef2 : (int64_t)j.c_sizef2 * j.c_sizef3;
     int st = cache_read_kept_last(area_of_dim(dim), j.c_sizef1, stride, kept,
                                   [&](float* dst, int64_t a, int64_t b, int mode) {
-                                      if (dim == 1) return cache_access_1d(dst, h, (int32_t)a, (int32_t)b, mode);
-                                      if (dim == 2)
-                                          return cache_access_2d(dst, h, (int32_t)a, 1, (int32_t)b, j.c_sizef2, mode);
-                                      return cache_access_3d(dst, h, (int32_t)a, 1, 1, (int32_t)b, j.c_sizef2,
-                                                             j.c_sizef3, mode);
+                                      return access_f1_range(dst, h, dim, a, b, j.c_sizef2, j.c_sizef3, mode);
                                   });
     if (st != CS_OK) {
         g_spec = spec_before;
